@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/entry_table.h"
+#include "tests/native/bytes.h"
+
+namespace {
+
+// The table as "group|key=value" lines, in iteration order.
+std::vector<std::string> Listed(const EntryTable& table)
+{
+    std::vector<std::string> lines;
+    for (const Group& group : table.groups)
+        for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
+            lines.push_back(Shown(IdOf(group)) + "|" + Shown(KeyOf(table.entries[e])) + "=" +
+                            Shown(ValueOf(table.entries[e])));
+    return lines;
+}
+
+TEST(ParseEntries, WorkedExample)
+{
+    const ByteString content = Bytes("b.name␁Two␍␊a.name␁One␍␊a.age␁10␍␊␀");
+    const EntryTable table = ParseEntries(content);
+    EXPECT_EQ(Listed(table), (std::vector<std::string>{"a|age=10", "a|id=a", "a|name=One", "b|id=b", "b|name=Two"}));
+    EXPECT_EQ(Shown(FormatGroupedReport(table)), Shown(Bytes("age: 10␍␊id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
+}
+
+struct ReportCase {
+    const char* name;
+    const char* content;
+    const char* report;
+};
+
+TEST(BuildGroupedText, FollowsTheEntryRules)
+{
+    const ReportCase cases[] = {
+        {"empty content", "", ""},
+        {"first byte NUL", "␀x.k␁v␍␊", ""},
+        {"no dot at all", "abc␁def␍␊ghi", ""},
+        {"unfinished last entry keeps its group", "x.k␁v", "id: x␍␊"},
+        {"unfinished after the dot", "x.k", "id: x␍␊"},
+        {"ends right after the value's CR", "x.k␁v␍", "id: x␍␊"},
+        {"lone CR and the byte after it stay", "x.k␁a␍b␍␊", "id: x␍␊k: a␍b␍␊"},
+        {"CR CR LF keeps one CR", "x.k␁a␍␍␊", "id: x␍␊k: a␍␍␊"},
+        {"last value wins", "x.k␁1␍␊x.k␁2␍␊", "id: x␍␊k: 2␍␊"},
+        {"an entry keyed id overwrites the automatic one", "x.id␁other␍␊", "id: other␍␊"},
+        {"a later dot of the group writes the id back", "x.id␁other␍␊x.k␁v␍␊", "id: x␍␊k: v␍␊"},
+        {"even an unfinished later entry writes it back", "x.id␁other␍␊x.k", "id: x␍␊"},
+        {"empty group id sorts first", "b.k␁v␍␊.k␁v␍␊", "id: ␍␊k: v␍␊␍␊id: b␍␊k: v␍␊"},
+        {"a line without a dot joins the next id", "junk␍␊x.k␁v␍␊", "id: junk␍␊x␍␊k: v␍␊"},
+        {"a line without 0x01 runs into the next key", "x.k␍␊y.j␁v␍␊", "id: x␍␊k␍␊y.j: v␍␊"},
+        {"0x01 inside a value stays", "x.k␁a␁b␍␊", "id: x␍␊k: a␁b␍␊"},
+        {"a dot inside a key stays", "x.a.b␁v␍␊", "a.b: v␍␊id: x␍␊"},
+        {"empty key and value", "x.␁␍␊", ": ␍␊id: x␍␊"},
+        {"entries after the first NUL never count", "x.k␁v␍␊␀y.j␁w␍␊", "id: x␍␊k: v␍␊"},
+        {"NUL inside a value ends the walk there", "x.k␁ab␀c␍␊", "id: x␍␊"},
+        {"lines of a group need not be adjacent", "a.k␁1␍␊b.k␁2␍␊a.j␁3␍␊",
+         "id: a␍␊j: 3␍␊k: 1␍␊␍␊id: b␍␊k: 2␍␊"},
+        {"keys in unsigned byte order, prefix first", "g.ab␁3␍␊g.\x82\xA0␁5␍␊g.a␁2␍␊g.B␁1␍␊",
+         "B: 1␍␊a: 2␍␊ab: 3␍␊id: g␍␊\x82\xA0: 5␍␊"},
+        {"groups in unsigned byte order, prefix first", "\xE3.k␁1␍␊ab.k␁2␍␊a.k␁3␍␊A.k␁4␍␊",
+         "id: A␍␊k: 4␍␊␍␊id: a␍␊k: 3␍␊␍␊id: ab␍␊k: 2␍␊␍␊id: \xE3␍␊k: 1␍␊"},
+        {"same key in two groups stays apart", "a.k␁1␍␊b.k␁2␍␊a.k␁3␍␊", "id: a␍␊k: 3␍␊␍␊id: b␍␊k: 2␍␊"},
+    };
+    for (const ReportCase& c : cases)
+        EXPECT_EQ(Shown(BuildGroupedText(Bytes(c.content))), Shown(Bytes(c.report))) << c.name;
+}
+
+// Many groups and keys, each written several times: the table must agree with
+// a plain ordered map built from the same writes.
+TEST(ParseEntries, AgreesWithOrderedMapsOnManyRewrites)
+{
+    std::string content;
+    std::map<std::string, std::map<std::string, std::string>> expected;
+    std::uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string group = "g" + std::to_string(next() % 300);
+        const std::string key = "k" + std::to_string(next() % 50);
+        const std::string value = std::to_string(i);
+        content += group + "." + key + "\x01" + value + "\r\n";
+        expected[group]["id"] = group;
+        expected[group][key] = value;
+    }
+    std::string report;
+    for (const auto& [group, entries] : expected) {
+        if (!report.empty())
+            report += "\r\n";
+        for (const auto& [key, value] : entries)
+            report += key + ": " + value + "\r\n";
+    }
+    EXPECT_EQ(BuildGroupedText(content), report);
+}
+
+} // namespace
