@@ -1,0 +1,149 @@
+// RefreshView with a real EDIT control, a real status bar and a real block.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "model/refresh_view.h"
+#include "tests/native/bytes.h"
+#include "tests/win/block.h"
+#include "tests/win/fail_alloc.h"
+
+namespace {
+
+std::string TextOf(HWND window)
+{
+    char buffer[4096] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+class RefreshViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+        parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        StatusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "status before", parent, 0);
+        TextPane = CreateWindowExA(0, "EDIT", "pane before", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0,
+                                   400, 200, parent, nullptr, nullptr, nullptr);
+        ASSERT_NE(StatusBar, nullptr);
+        ASSERT_NE(TextPane, nullptr);
+        ViewMode = Grouped;
+    }
+    void TearDown() override
+    {
+        FailAllocationAfter(0);
+        CloseBlock(block);
+        DestroyWindow(parent);
+        StatusBar = TextPane = nullptr;
+        ViewMode = Grouped;
+    }
+    void ExpectTexts(const std::string& pane, const std::string& status, const char* where)
+    {
+        EXPECT_EQ(Shown(TextOf(TextPane)), Shown(pane)) << where;
+        EXPECT_EQ(TextOf(StatusBar), status) << where;
+    }
+
+    HWND parent = nullptr;
+    TestBlock block{};
+};
+
+const std::string kContent = Bytes("b.name␁Two␍␊a.name␁One␍␊a.age␁10␍␊␀x.hidden␁1␍␊");
+const std::string kGrouped = Bytes("age: 10␍␊id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊");
+const std::string kRaw = Bytes("b.name,Two␍␊a.name,One␍␊a.age,10␍␊");
+const std::string kStatus = "Total 51 byte(s) / 34 byte(s) in use.";
+
+TEST_F(RefreshViewTest, NoBlockChangesNothingInEitherMode)
+{
+    EXPECT_FALSE(RefreshView(TextPane));
+    ExpectTexts("pane before", "status before", "grouped");
+    ViewMode = Raw;
+    EXPECT_FALSE(RefreshView(TextPane));
+    ExpectTexts("pane before", "status before", "after the switch to raw");
+}
+
+TEST_F(RefreshViewTest, EmptyContentChangesNothing)
+{
+    block = CreateBlock(4, "", 64);
+    EXPECT_FALSE(RefreshView(TextPane));
+    ExpectTexts("pane before", "status before", "header 4");
+}
+
+TEST_F(RefreshViewTest, ShowsTheBlockInEachMode)
+{
+    block = CreateBlock(kContent);
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(kGrouped, kStatus, "grouped");
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(kGrouped, kStatus, "grouped, refreshed again");
+
+    ViewMode = Raw; // the pane shows the raw text up to its first NUL
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(kRaw, kStatus, "raw");
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(kRaw, kStatus, "raw, refreshed again");
+}
+
+TEST_F(RefreshViewTest, ContentStartingWithNulEmptiesThePane)
+{
+    block = CreateBlock(std::string("\0a.b", 4));
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts("", "Total 8 byte(s) / 0 byte(s) in use.", "grouped");
+    ViewMode = Raw;
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts("", "Total 8 byte(s) / 0 byte(s) in use.", "raw");
+}
+
+TEST_F(RefreshViewTest, ShowsTheRewrittenBlock)
+{
+    block = CreateBlock(kContent);
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(kGrouped, kStatus, "first");
+    const std::string next = Bytes("z.k␁new␍␊");
+    WriteBlock(block, std::uint32_t(next.size() + 4), next);
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(Bytes("id: z␍␊k: new␍␊"), "Total 13 byte(s) / 9 byte(s) in use.", "rewritten");
+    CloseBlock(block);
+    EXPECT_FALSE(RefreshView(TextPane));
+    ExpectTexts(Bytes("id: z␍␊k: new␍␊"), "Total 13 byte(s) / 9 byte(s) in use.", "gone");
+}
+
+// Whichever allocation fails, a refresh either shows everything or changes
+// nothing and says so.
+TEST_F(RefreshViewTest, RunningOutOfMemoryChangesNothing)
+{
+    block = CreateBlock(kContent);
+    for (DisplayMode mode : {Grouped, Raw}) {
+        ViewMode = mode;
+        int failures = 0;
+        for (long n = 1; n < 40; ++n) {
+            SetWindowTextA(TextPane, "pane before");
+            SetWindowTextA(StatusBar, "status before");
+            FailAllocationAfter(n);
+            const bool shown = RefreshView(TextPane);
+            FailAllocationAfter(0);
+            if (shown) {
+                ExpectTexts(mode == Raw ? kRaw : kGrouped, kStatus, "allocation that did not fail");
+            } else {
+                ++failures;
+                ExpectTexts("pane before", "status before", "failed allocation");
+            }
+        }
+        EXPECT_GT(failures, 0) << "no allocation failure was reached in mode " << mode;
+    }
+}
+
+TEST(RefreshViewWithoutWindows, SetsNothingAndDoesNotCrash)
+{
+    StatusBar = TextPane = nullptr;
+    TestBlock block = CreateBlock(kContent);
+    EXPECT_TRUE(RefreshView(TextPane));
+    CloseBlock(block);
+}
+
+} // namespace
