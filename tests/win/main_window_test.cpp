@@ -1,0 +1,293 @@
+// The main window, created in this process the way AppMain creates it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "model/refresh_view.h"
+#include "res/resource.h"
+#include "tests/native/bytes.h"
+#include "tests/win/block.h"
+#include "ui/main_window.h"
+
+namespace {
+
+BOOL CALLBACK FindOwnMainWindow(HWND window, LPARAM found)
+{
+    char name[100] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) == WindowClassName) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void PumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// Creates the main window as AppMain's first steps do; DestroyMainWindow
+// ends it as the program's end does.
+HWND CreateTestMainWindow()
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    LoadStringA(instance, IDS_APP_TITLE, WindowTitle, sizeof WindowTitle);
+    LoadStringA(instance, IDR_MAINFRAME, WindowClassName, sizeof WindowClassName);
+    RegisterMainClass(instance);
+    if (!CreateMainWindow(instance, SW_SHOWNORMAL))
+        return nullptr;
+    HWND window = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnMainWindow, reinterpret_cast<LPARAM>(&window));
+    PumpMessages();
+    return window;
+}
+
+void DestroyMainWindow(HWND window)
+{
+    DestroyWindow(window);
+    PumpMessages(); // takes the quit message that WM_DESTROY posts
+    DeleteObject(PaneFont);
+    PaneFont = nullptr;
+    StatusBar = TextPane = nullptr;
+    ViewMode = Grouped;
+}
+
+std::string TextOf(HWND window)
+{
+    char buffer[4096] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+std::wstring MenuText(HMENU menu, UINT position)
+{
+    wchar_t buffer[100] = {};
+    GetMenuStringW(menu, position, buffer, 100, MF_BYPOSITION);
+    return buffer;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = CreateTestMainWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyMainWindow(window);
+        CloseBlock(block);
+    }
+    HWND window = nullptr;
+    TestBlock block{};
+};
+
+TEST_F(MainWindowTest, StartsWithoutBlockAsAnEmptyWindow)
+{
+    EXPECT_STREQ(WindowTitle, "Quillon");
+    EXPECT_STREQ(WindowClassName, "QUILLON");
+    EXPECT_EQ(TextOf(window), "Quillon");
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, 480);
+    EXPECT_EQ(r.bottom - r.top, 480);
+    EXPECT_EQ(TextOf(TextPane), "");
+    EXPECT_EQ(TextOf(StatusBar), "Quillon");
+    EXPECT_EQ(GetParent(TextPane), window);
+    EXPECT_EQ(GetParent(StatusBar), window);
+    EXPECT_EQ(ViewMode, Grouped);
+}
+
+TEST_F(MainWindowTest, MenuHoldsTheJapaneseItems)
+{
+    HMENU menu = GetMenu(window);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+
+    struct Item {
+        int top;           // position in the menu bar
+        int position;      // position in its pop-up, -1 for the bar item itself
+        const wchar_t* text;
+        UINT id;           // 0 for a pop-up or separator
+        UINT state;        // MF_GRAYED, MF_CHECKED, MF_SEPARATOR bits expected
+    } const items[] = {
+        {0, -1, L"ファイル(&F)", 0, 0},
+        {0, 0, L"終了(&X)", CMD_EXIT, 0},
+        {1, -1, L"表示(&V)", 0, 0},
+        {1, 0, L"RAW(&R)", CMD_RAW, 0},
+        {1, 1, L"", 0, MF_SEPARATOR},
+        {1, 2, L"更新(&U)", CMD_UPDATE, 0},
+        {2, -1, L"ヘルプ(&H)", CMD_HELP, MF_GRAYED},
+    };
+    for (const Item& item : items) {
+        const std::string row = "menu " + std::to_string(item.top) + "/" + std::to_string(item.position);
+        HMENU owner = item.position < 0 ? menu : GetSubMenu(menu, item.top);
+        const UINT position = UINT(item.position < 0 ? item.top : item.position);
+        ASSERT_NE(owner, nullptr) << row;
+        EXPECT_TRUE(MenuText(owner, position) == item.text) << row;
+        if (item.id)
+            EXPECT_EQ(GetMenuItemID(owner, int(position)), item.id) << row;
+        const UINT state = GetMenuState(owner, position, MF_BYPOSITION);
+        // Wine reports a separator as greyed too; only its separator bit is
+        // compared.
+        const UINT compared = item.state == MF_SEPARATOR ? MF_SEPARATOR : MF_GRAYED | MF_CHECKED | MF_SEPARATOR;
+        EXPECT_EQ(state & compared, item.state) << row;
+    }
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 1);
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 3);
+    EXPECT_EQ(GetSubMenu(menu, 2), nullptr) << "help has no pop-up";
+}
+
+TEST_F(MainWindowTest, RawCheckMarkFollowsTheMode)
+{
+    block = CreateBlock(Bytes("g.k␁v␍␊"));
+    HMENU menu = GetMenu(window);
+    const struct {
+        DisplayMode mode;
+        bool checked;
+        const char* pane;
+    } steps[] = {{Raw, true, "g.k,v\r\n"}, {Grouped, false, "id: g\r\nk: v\r\n"}, {Raw, true, "g.k,v\r\n"},
+                 {Grouped, false, "id: g\r\nk: v\r\n"}};
+    EXPECT_FALSE(GetMenuState(menu, CMD_RAW, MF_BYCOMMAND) & MF_CHECKED) << "at start";
+    int step = 0;
+    for (const auto& s : steps) {
+        EXPECT_EQ(SendMessageA(window, WM_COMMAND, CMD_RAW, 0), 0);
+        EXPECT_EQ(ViewMode, s.mode) << "toggle " << step;
+        EXPECT_EQ(bool(GetMenuState(menu, CMD_RAW, MF_BYCOMMAND) & MF_CHECKED), s.checked) << "toggle " << step;
+        EXPECT_EQ(Shown(TextOf(TextPane)), Shown(s.pane)) << "toggle " << step;
+        ++step;
+    }
+}
+
+TEST_F(MainWindowTest, RawWithoutBlockMovesOnlyTheCheckMark)
+{
+    HMENU menu = GetMenu(window);
+    SendMessageA(window, WM_COMMAND, CMD_RAW, 0);
+    EXPECT_TRUE(GetMenuState(menu, CMD_RAW, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(TextOf(TextPane), "");
+    EXPECT_EQ(TextOf(StatusBar), "Quillon");
+}
+
+TEST_F(MainWindowTest, UpdateShowsTheBlockAndOtherCommandsGoToDefault)
+{
+    block = CreateBlock(Bytes("g.k␁v␍␊"));
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0), 0);
+    EXPECT_EQ(Shown(TextOf(TextPane)), Shown("id: g\r\nk: v\r\n"));
+    EXPECT_EQ(TextOf(StatusBar), "Total 11 byte(s) / 7 byte(s) in use.");
+    // The accelerators' command and an accelerator-origin Update.
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, CMD_ACCELERATOR, 0), 0);
+    WriteBlock(block, 11, Bytes("h.k␁w␍␊"));
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, MAKEWPARAM(CMD_UPDATE, 1), 0), 0);
+    EXPECT_EQ(Shown(TextOf(TextPane)), Shown("id: h\r\nk: w\r\n"));
+}
+
+// Pane from the top-left to StatusBarHeight above the client's bottom; the
+// status bar along the bottom, full width.
+void ExpectLayout(HWND window, const std::string& row)
+{
+    RECT client, pane, bar;
+    GetClientRect(window, &client);
+    GetWindowRect(TextPane, &pane);
+    GetWindowRect(StatusBar, &bar);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&pane), 2);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bar), 2);
+    EXPECT_EQ(pane.left, 0) << row;
+    EXPECT_EQ(pane.top, 0) << row;
+    EXPECT_EQ(pane.right, client.right) << row;
+    EXPECT_EQ(pane.bottom, client.bottom - StatusBarHeight) << row;
+    EXPECT_EQ(bar.bottom, client.bottom) << row;
+    EXPECT_EQ(bar.left, 0) << row;
+    EXPECT_EQ(bar.right, client.right) << row;
+    EXPECT_EQ(bar.bottom - bar.top, StatusBarHeight) << row;
+}
+
+TEST_F(MainWindowTest, LayoutFollowsEveryResize)
+{
+    EXPECT_GT(StatusBarHeight, 0);
+    ExpectLayout(window, "as created");
+    const SIZE sizes[] = {{640, 400}, {200, 150}, {1000, 700}, {480, 480}};
+    for (const SIZE& size : sizes) {
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        PumpMessages();
+        ExpectLayout(window, std::to_string(size.cx) + "x" + std::to_string(size.cy));
+    }
+
+    ShowWindow(window, SW_MINIMIZE);
+    PumpMessages();
+    RECT client, pane;
+    GetClientRect(window, &client);
+    GetWindowRect(TextPane, &pane);
+    EXPECT_EQ(client.bottom, 0) << "minimised";
+    // The handler asks for a height of -StatusBarHeight; the platform
+    // makes that an empty pane.
+    EXPECT_EQ(pane.bottom - pane.top, 0) << "minimised";
+
+    ShowWindow(window, SW_RESTORE);
+    PumpMessages();
+    ExpectLayout(window, "restored");
+}
+
+TEST_F(MainWindowTest, PaneHasTheStylesFontMarginsAndWhiteBrush)
+{
+    const DWORD style = DWORD(GetWindowLongA(TextPane, GWL_STYLE));
+    EXPECT_EQ(style & 0x503018C4u, 0x503018C4u);
+    EXPECT_TRUE(GetWindowLongA(TextPane, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    char pane_class[16] = {};
+    GetClassNameA(TextPane, pane_class, sizeof pane_class);
+    EXPECT_STREQ(pane_class, "Edit");
+
+    ASSERT_NE(PaneFont, nullptr);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(TextPane, WM_GETFONT, 0, 0)), PaneFont);
+    LOGFONTA font = {};
+    ASSERT_EQ(GetObjectA(PaneFont, sizeof font, &font), int(sizeof font));
+    EXPECT_EQ(font.lfHeight, 12);
+    EXPECT_EQ(font.lfWidth, 0);
+    EXPECT_EQ(font.lfWeight, 400);
+    EXPECT_EQ(font.lfItalic | font.lfUnderline | font.lfStrikeOut, 0);
+    EXPECT_EQ(font.lfCharSet, 128);
+    EXPECT_EQ(font.lfOutPrecision, 4);
+    EXPECT_EQ(font.lfClipPrecision, 0);
+    EXPECT_EQ(font.lfQuality, 0);
+    EXPECT_EQ(font.lfPitchAndFamily, 0x32);
+    EXPECT_STREQ(font.lfFaceName, "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");
+
+    const LRESULT margins = SendMessageA(TextPane, EM_GETMARGINS, 0, 0);
+    EXPECT_EQ(LOWORD(margins), 5);
+
+    HDC dc = GetDC(TextPane);
+    EXPECT_EQ(SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(TextPane)),
+              reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(TextPane, dc);
+    EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(MainWindowTest, ExitDestroysTheWindowAndPostsQuitZero)
+{
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, CMD_EXIT, 0), 0);
+    EXPECT_FALSE(IsWindow(window));
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 0u);
+}
+
+TEST(MainWindowStart, FirstRefreshShowsABlockThatExists)
+{
+    TestBlock block = CreateBlock(Bytes("b.name␁Two␍␊a.name␁One␍␊a.age␁10␍␊␀"));
+    HWND window = CreateTestMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Shown(TextOf(TextPane)), Shown(Bytes("age: 10␍␊id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
+    EXPECT_EQ(TextOf(StatusBar), "Total 39 byte(s) / 34 byte(s) in use.");
+    DestroyMainWindow(window);
+    CloseBlock(block);
+}
+
+} // namespace
