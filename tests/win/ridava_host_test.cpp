@@ -1,0 +1,317 @@
+// The sample host, run as its own process: the block it publishes is read
+// back through ReadSharedBlock, and Quillon.exe shows it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "model/shared_block.h"
+#include "res/resource.h"
+#include "tests/native/bytes.h"
+#include "tests/win/block.h"
+
+namespace {
+
+std::string Beside(const char* name)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s = path;
+    return s.substr(0, s.find_last_of("\\/") + 1) + name;
+}
+
+std::string TempPath(const char* name)
+{
+    char dir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "quillon-test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A child process with its standard input and error on pipes.
+struct Child {
+    PROCESS_INFORMATION process{};
+    HANDLE input = nullptr;  // our end of its stdin
+    HANDLE errors = nullptr; // our end of its stderr
+};
+
+Child Start(const std::string& program, const std::string& arguments)
+{
+    Child child;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE in_read, in_write, err_read, err_write;
+    CreatePipe(&in_read, &in_write, &inherit, 0);
+    CreatePipe(&err_read, &err_write, &inherit, 0);
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = err_write;
+    startup.hStdError = err_write;
+    std::string command = "\"" + program + "\" " + arguments;
+    if (CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup, &child.process)) {
+        child.input = in_write;
+        child.errors = err_read;
+    } else {
+        CloseHandle(in_write);
+        CloseHandle(err_read);
+    }
+    CloseHandle(in_read);
+    CloseHandle(err_write);
+    return child;
+}
+
+// Closes its input (which stops a host), waits for the end and returns the
+// exit code and everything it printed.
+DWORD Finish(Child& child, std::string* printed = nullptr)
+{
+    if (child.input)
+        CloseHandle(child.input);
+    child.input = nullptr;
+    std::string text;
+    char buffer[512];
+    DWORD got = 0;
+    while (child.errors && ReadFile(child.errors, buffer, sizeof buffer, &got, nullptr) && got)
+        text.append(buffer, got);
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(child.process.hProcess, 15000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.process.hProcess, &code);
+    else
+        TerminateProcess(child.process.hProcess, 99);
+    CloseHandle(child.process.hProcess);
+    CloseHandle(child.process.hThread);
+    if (child.errors)
+        CloseHandle(child.errors);
+    child = Child{};
+    if (printed)
+        *printed = text;
+    return code;
+}
+
+// The block's content once it equals `expected`, or what it last was.
+std::string BlockWhenItIs(const std::string& expected)
+{
+    ByteString content;
+    for (int i = 0; i < 200; ++i) {
+        content.clear();
+        if (ReadSharedBlock(content) && content == expected)
+            break;
+        Sleep(25);
+    }
+    return content;
+}
+
+struct PublishCase {
+    const char* name;
+    const char* option; // "" for bytes, "--text"
+    std::string file;
+    std::string content;
+};
+
+TEST(RidavaHost, PublishesFilesExactly)
+{
+    const PublishCase cases[] = {
+        {"bytes as they are", "", Bytes("a.k␁v␍␊b.\t␁x␊␀tail"), Bytes("a.k␁v␍␊b.\t␁x␊␀tail")},
+        {"text notation: tab and LF", "--text", "a.k\tv\nb.j\tw\n", Bytes("a.k␁v␍␊b.j␁w␍␊")},
+        {"text notation: CR LF stays one line end", "--text", "a.k\tv\r\nb.j\tw", Bytes("a.k␁v␍␊b.j␁w")},
+        {"text notation: Shift_JIS bytes pass", "--text", "g.\x96\xbc\x91\x4f\t\x92\x6c\n",
+         Bytes("g.\x96\xbc\x91\x4f␁\x92\x6c␍␊")},
+        {"empty file", "", "", ""},
+    };
+    for (const PublishCase& c : cases) {
+        const std::string path = TempPath("publish.txt");
+        WriteFileBytes(path, c.file);
+        Child host = Start(Beside("ridava-host.exe"), std::string(c.option) + " \"" + path + "\"");
+        ASSERT_NE(host.process.hProcess, nullptr) << c.name;
+        EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.name;
+        std::string printed;
+        EXPECT_EQ(Finish(host, &printed), 0u) << c.name << ": " << printed;
+        ByteString gone = "untouched";
+        EXPECT_FALSE(ReadSharedBlock(gone)) << c.name << ": the block ends with the host";
+        DeleteFileA(path.c_str());
+    }
+}
+
+TEST(RidavaHost, ReReadsTheFileOnEachInputLine)
+{
+    const std::string path = TempPath("reread.txt");
+    WriteFileBytes(path, "a.k\tfirst\n");
+    Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
+    ASSERT_NE(host.process.hProcess, nullptr);
+    EXPECT_EQ(Shown(BlockWhenItIs(Bytes("a.k␁first␍␊"))), Shown(Bytes("a.k␁first␍␊")));
+
+    WriteFileBytes(path, "b.k\tsecond, longer than the first\n");
+    DWORD written;
+    WriteFile(host.input, "\n", 1, &written, nullptr);
+    const std::string longer = Bytes("b.k␁second, longer than the first␍␊");
+    EXPECT_EQ(Shown(BlockWhenItIs(longer)), Shown(longer));
+
+    WriteFileBytes(path, "c\tx\n");
+    WriteFile(host.input, "\n", 1, &written, nullptr);
+    EXPECT_EQ(Shown(BlockWhenItIs(Bytes("c␁x␍␊"))), Shown(Bytes("c␁x␍␊"))) << "shrinks";
+
+    DeleteFileA(path.c_str()); // a failed re-read keeps the last content
+    WriteFile(host.input, "\n", 1, &written, nullptr);
+    Sleep(300);
+    EXPECT_EQ(Shown(BlockWhenItIs(Bytes("c␁x␍␊"))), Shown(Bytes("c␁x␍␊"))) << "file gone";
+    std::string printed;
+    EXPECT_EQ(Finish(host, &printed), 1u) << printed;
+    EXPECT_NE(printed.find("keeps its last content"), std::string::npos) << printed;
+}
+
+struct BadCase {
+    const char* name;
+    std::string arguments;
+    const char* message;
+};
+
+TEST(RidavaHost, RefusesBadInputWithAMessage)
+{
+    const std::string missing = TempPath("does-not-exist.txt");
+    const std::string folder = TempPath("folder");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    // Larger than a 32-bit header can declare; sparse, so it costs no disk.
+    const std::string huge = TempPath("huge.bin");
+    HANDLE file = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = 0x100000000ll;
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+
+    const BadCase cases[] = {
+        {"no arguments", "", "usage:"},
+        {"unknown option", "--fast x", "usage:"},
+        {"too many arguments", "a b c", "usage:"},
+        {"missing file", "\"" + missing + "\"", "cannot open"},
+        {"a folder", "\"" + folder + "\"", "cannot "},
+        {"too large for the header", "\"" + huge + "\"", "at most 4294967291"},
+    };
+    for (const BadCase& c : cases) {
+        Child host = Start(Beside("ridava-host.exe"), c.arguments);
+        ASSERT_NE(host.process.hProcess, nullptr) << c.name;
+        std::string printed;
+        const DWORD code = Finish(host, &printed);
+        EXPECT_NE(code, 0u) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": printed " << printed;
+        ByteString none = "untouched";
+        EXPECT_FALSE(ReadSharedBlock(none)) << c.name << ": nothing published";
+    }
+    DeleteFileA(huge.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST(RidavaHost, RefusesANameThatIsTaken)
+{
+    const std::string path = TempPath("taken.txt");
+    WriteFileBytes(path, "a.k\tv\n");
+    const struct {
+        const char* name;
+        HANDLE (*hold)();
+        const char* message;
+    } cases[] = {
+        {"an event holds the name", [] { return CreateEventA(nullptr, TRUE, FALSE, "Ridava"); },
+         "another kind of object"},
+        {"another block holds the name",
+         [] { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "Ridava"); },
+         "exists already"},
+    };
+    for (const auto& c : cases) {
+        HANDLE holder = c.hold();
+        ASSERT_NE(holder, nullptr) << c.name;
+        Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
+        std::string printed;
+        EXPECT_NE(Finish(host, &printed), 0u) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": printed " << printed;
+        CloseHandle(holder);
+    }
+    DeleteFileA(path.c_str());
+}
+
+// --- end to end: the host publishes, Quillon.exe shows it ---
+
+struct Search {
+    DWORD process_id;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<Search*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->process_id) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string TextOf(HWND window)
+{
+    static char buffer[1 << 16];
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                        &length);
+    return std::string(buffer, length);
+}
+
+TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
+{
+    const std::string path = TempPath("e2e.txt");
+    WriteFileBytes(path, "b.name\tTwo\na.name\tOne\n");
+    Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
+    ASSERT_FALSE(BlockWhenItIs(Bytes("b.name␁Two␍␊a.name␁One␍␊")).empty());
+
+    Child viewer = Start(Beside("Quillon.exe"), "");
+    ASSERT_NE(viewer.process.hProcess, nullptr);
+    WaitForInputIdle(viewer.process.hProcess, 10000);
+    Search search{viewer.process.dwProcessId, nullptr};
+    for (int i = 0; i < 200 && !search.found; ++i, Sleep(50))
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+    ASSERT_NE(search.found, nullptr);
+    HWND pane = FindWindowExA(search.found, nullptr, "EDIT", nullptr);
+    HWND status = FindWindowExA(search.found, nullptr, "msctls_statusbar32", nullptr);
+    EXPECT_EQ(Shown(TextOf(pane)), Shown(Bytes("id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
+    EXPECT_EQ(TextOf(status), "Total 28 byte(s) / 24 byte(s) in use.");
+
+    WriteFileBytes(path, "a.name\tUno\n");
+    DWORD written;
+    WriteFile(host.input, "\n", 1, &written, nullptr);
+    BlockWhenItIs(Bytes("a.name␁Uno␍␊"));
+    SendMessageA(search.found, WM_COMMAND, CMD_UPDATE, 0);
+    EXPECT_EQ(Shown(TextOf(pane)), Shown(Bytes("id: a␍␊name: Uno␍␊")));
+    EXPECT_EQ(TextOf(status), "Total 16 byte(s) / 12 byte(s) in use.");
+
+    PostMessageA(search.found, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Finish(viewer), 0u);
+    EXPECT_EQ(Finish(host), 0u);
+    DeleteFileA(path.c_str());
+}
+
+TEST(RidavaHost, LiveSampleChangesEverySecond)
+{
+    Child host = Start(Beside("ridava-host.exe"), "--live");
+    ASSERT_NE(host.process.hProcess, nullptr);
+    ByteString first, later;
+    for (int i = 0; i < 100 && first.empty(); ++i, Sleep(20))
+        ReadSharedBlock(first);
+    Sleep(2200);
+    ReadSharedBlock(later);
+    EXPECT_NE(first, later);
+    EXPECT_NE(first.find("clock.time\x01"), std::string::npos) << Shown(first);
+    EXPECT_EQ(Finish(host), 0u);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// ridava-host: a sample host that publishes the "Ridava" block for Quillon.
+//
+//   ridava-host FILE          publish FILE's bytes as the block's content
+//   ridava-host --text FILE   the same, FILE written in the text notation
+//                             (a tab for the 0x01 separator, lines end in LF
+//                             or CR LF)
+//   ridava-host --live        a live sample that changes every second
+//
+// The block lives until the host stops: Ctrl+C, or the end of its standard
+// input. In file mode every line read from standard input re-reads the file.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "tools/host_content.h"
+
+namespace {
+
+constexpr char kBlockName[] = "Ridava";
+constexpr std::uint64_t kMaxContent = 0xFFFFFFFFull - 4; // the header is 32 bits
+constexpr std::uint64_t kSmallestBlock = 1 << 20;        // room for a file to grow
+
+std::atomic<bool> stopping{false};
+HANDLE wake = nullptr; // set when the host should stop
+
+BOOL WINAPI OnConsoleControl(DWORD)
+{
+    stopping = true;
+    SetEvent(wake);
+    return TRUE;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "ridava-host: %s\n", message.c_str());
+    return 2;
+}
+
+std::string SystemMessage(DWORD error)
+{
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                   nullptr);
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+        s.pop_back();
+    return s + " (error " + std::to_string(error) + ")";
+}
+
+// Reads a whole file; false with a message when it cannot.
+bool ReadWholeFile(const std::string& path, bool text, std::string& out, std::string& error)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot open " + path + ": " + SystemMessage(GetLastError());
+        return false;
+    }
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) != 0;
+    if (!ok) {
+        error = "cannot read " + path + ": " + SystemMessage(GetLastError());
+    } else if (std::uint64_t(size.QuadPart) > kMaxContent) {
+        error = path + " holds " + std::to_string(size.QuadPart) + " bytes; a block's content holds at most " +
+                std::to_string(kMaxContent);
+        ok = false;
+    } else {
+        std::string bytes(std::size_t(size.QuadPart), '\0');
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            DWORD got = 0;
+            const DWORD want = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            if (!ReadFile(file, bytes.data() + done, want, &got, nullptr) || got == 0) {
+                error = "cannot read " + path + ": " + SystemMessage(GetLastError());
+                ok = false;
+            }
+            done += got;
+        }
+        if (ok) {
+            out = text ? FromTextNotation(bytes) : std::move(bytes);
+            if (out.size() > kMaxContent) {
+                error = path + " gives " + std::to_string(out.size()) + " bytes of content; at most " +
+                        std::to_string(kMaxContent) + " fit";
+                ok = false;
+            }
+        }
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+struct Block {
+    HANDLE mapping;
+    unsigned char* view;
+    std::uint64_t size;
+};
+
+bool CreateBlock(std::uint64_t size, Block& block, std::string& error)
+{
+    block.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, DWORD(size >> 32), DWORD(size),
+                                       kBlockName);
+    const DWORD last = GetLastError();
+    if (!block.mapping) {
+        error = last == ERROR_INVALID_HANDLE
+                    ? std::string("the name \"Ridava\" is taken by another kind of object")
+                    : "cannot create the block: " + SystemMessage(last);
+        return false;
+    }
+    if (last == ERROR_ALREADY_EXISTS) {
+        CloseHandle(block.mapping);
+        error = "a block named \"Ridava\" exists already (is another host running?)";
+        return false;
+    }
+    block.view = static_cast<unsigned char*>(MapViewOfFile(block.mapping, FILE_MAP_WRITE, 0, 0, 0));
+    if (!block.view) {
+        error = "cannot map the block: " + SystemMessage(GetLastError());
+        CloseHandle(block.mapping);
+        return false;
+    }
+    block.size = size;
+    return true;
+}
+
+// Header and content in an order that never lets a reader see a header that
+// covers bytes not yet written: a growing content is written before its
+// header, a shrinking one after it.
+bool Publish(Block& block, const std::string& content, std::string& error)
+{
+    if (content.size() + 4 > block.size) {
+        error = "the content (" + std::to_string(content.size()) + " bytes) no longer fits the block of " +
+                std::to_string(block.size) + " bytes; restart the host to publish it";
+        return false;
+    }
+    const auto total = std::uint32_t(content.size() + 4);
+    std::uint32_t old_total;
+    std::memcpy(&old_total, block.view, 4);
+    volatile auto* header = reinterpret_cast<volatile std::uint32_t*>(block.view);
+    if (total >= old_total) {
+        std::memcpy(block.view + 4, content.data(), content.size());
+        MemoryBarrier();
+        *header = total;
+    } else {
+        *header = total;
+        MemoryBarrier();
+        std::memcpy(block.view + 4, content.data(), content.size());
+    }
+    return true;
+}
+
+MachineFigures GatherFigures(unsigned long long update)
+{
+    MachineFigures f{};
+    const std::time_t now = std::time(nullptr);
+    localtime_s(&f.local_time, &now);
+    f.tick_ms = GetTickCount64();
+    f.process_id = GetCurrentProcessId();
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    f.handle_count = handles;
+    MEMORYSTATUSEX memory = {};
+    memory.dwLength = sizeof memory;
+    GlobalMemoryStatusEx(&memory);
+    f.memory_load_percent = memory.dwMemoryLoad;
+    f.physical_total = memory.ullTotalPhys;
+    f.physical_free = memory.ullAvailPhys;
+    f.update = update;
+    return f;
+}
+
+// Watches standard input: each line asks for a re-read; its end stops the host.
+HANDLE reread = nullptr;
+void WatchInput()
+{
+    int c;
+    while ((c = std::getchar()) != EOF) {
+        if (c == '\n')
+            SetEvent(reread);
+    }
+    stopping = true;
+    SetEvent(wake);
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live\n"
+                 "Publishes the \"Ridava\" block until Ctrl+C or the end of standard input;\n"
+                 "in file mode, each line on standard input re-reads FILE.\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool live = false, text = false;
+    std::string path;
+    if (argc == 2 && std::strcmp(argv[1], "--live") == 0)
+        live = true;
+    else if (argc == 3 && std::strcmp(argv[1], "--text") == 0)
+        text = true, path = argv[2];
+    else if (argc == 2 && argv[1][0] != '-')
+        path = argv[1];
+    else
+        return Usage();
+
+    std::string content, error;
+    if (!live && !ReadWholeFile(path, text, content, error))
+        return Fail(error);
+    if (live)
+        content = LiveSample(GatherFigures(0));
+
+    const std::uint64_t size = std::max<std::uint64_t>(kSmallestBlock, content.size() + 4);
+    Block block{};
+    if (!CreateBlock(size, block, error))
+        return Fail(error);
+    Publish(block, content, error);
+    std::printf("ridava-host: published %zu bytes\n", content.size());
+    std::fflush(stdout);
+
+    wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    reread = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    std::thread(WatchInput).detach();
+
+    int status = 0;
+    for (unsigned long long update = 1; !stopping; ++update) {
+        HANDLE events[] = {wake, reread};
+        const DWORD which = WaitForMultipleObjects(2, events, FALSE, live ? 1000 : INFINITE);
+        if (stopping)
+            break;
+        if (live && which == WAIT_TIMEOUT) {
+            Publish(block, LiveSample(GatherFigures(update)), error);
+        } else if (!live && which == WAIT_OBJECT_0 + 1) {
+            std::string next;
+            if (ReadWholeFile(path, text, next, error) && Publish(block, next, error)) {
+                std::printf("ridava-host: published %zu bytes\n", next.size());
+            } else {
+                std::fprintf(stderr, "ridava-host: %s; the block keeps its last content\n", error.c_str());
+                status = 1;
+            }
+            std::fflush(stdout);
+        }
+    }
+    UnmapViewOfFile(block.view);
+    CloseHandle(block.mapping);
+    return status;
+}
