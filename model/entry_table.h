@@ -7,35 +7,48 @@
 
 #include "model/shared_block.h"
 
-// One entry of a group. Key and value point into the content that was
-// parsed (or, for the automatic "id" key, at a constant), so a table is
-// only valid while that content lives.
+// Every id, key and value is a run of the parsed content; the table holds
+// their offsets and sizes, not copies, and is valid while the content lives.
+// A block's header is 32 bits, so offsets and sizes fit in 32 bits.
 struct Entry {
-    const char* key;
-    const char* value;
+    std::uint32_t key; // offset in the content, or kAutomaticIdKey
     std::uint32_t key_size;
+    std::uint32_t value;
     std::uint32_t value_size;
 };
 
-// A group and where its entries lie in EntryTable::entries.
 struct Group {
-    const char* id;
+    std::uint32_t id;
     std::uint32_t id_size;
-    std::uint32_t first;
+    std::uint32_t first; // its entries: EntryTable::entries[first, first + count)
     std::uint32_t count;
 };
+
+// The key of the "id" entry that every group gets; it names no bytes of the
+// content.
+constexpr std::uint32_t kAutomaticIdKey = 0xFFFFFFFFu;
 
 // The two-level ordered map, kept flat: groups in ascending id order, each
 // owning a run of entries in ascending key order. Both orders compare bytes
 // as unsigned values, a prefix before any longer key.
 struct EntryTable {
+    const char* content = nullptr;
     std::vector<Group> groups;
     std::vector<Entry> entries;
 };
 
-inline std::string_view IdOf(const Group& group) { return {group.id, group.id_size}; }
-inline std::string_view KeyOf(const Entry& entry) { return {entry.key, entry.key_size}; }
-inline std::string_view ValueOf(const Entry& entry) { return {entry.value, entry.value_size}; }
+inline std::string_view IdOf(const EntryTable& table, const Group& group)
+{
+    return {table.content + group.id, group.id_size};
+}
+inline std::string_view KeyOf(const EntryTable& table, const Entry& entry)
+{
+    return entry.key == kAutomaticIdKey ? std::string_view("id") : std::string_view(table.content + entry.key, entry.key_size);
+}
+inline std::string_view ValueOf(const EntryTable& table, const Entry& entry)
+{
+    return {table.content + entry.value, entry.value_size};
+}
 
 // Walks the content up to its first NUL: "id.key<01>value<CR><LF>" lines,
 // last value wins, an automatic "id" entry at every ".".

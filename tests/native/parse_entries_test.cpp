@@ -15,8 +15,8 @@ std::vector<std::string> Listed(const EntryTable& table)
     std::vector<std::string> lines;
     for (const Group& group : table.groups)
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
-            lines.push_back(Shown(IdOf(group)) + "|" + Shown(KeyOf(table.entries[e])) + "=" +
-                            Shown(ValueOf(table.entries[e])));
+            lines.push_back(Shown(IdOf(table, group)) + "|" + Shown(KeyOf(table, table.entries[e])) + "=" +
+                            Shown(ValueOf(table, table.entries[e])));
     return lines;
 }
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Reads refresh_bench's JSON output and checks the speed and memory targets,
+as ratios within the one run (absolute times vary by machine). Prints a
+Markdown table; exits 1 when a target is missed."""
+import json
+import sys
+
+# (measured, reference, block, the measured must be this many times faster)
+SPEED = [
+    ("BuildGroupedText", "Baseline", "L", 10),
+    ("BuildGroupedText", "Baseline", "many_groups", 10),
+    ("BuildGroupedText", "Baseline", "one_group", 10),
+    ("BuildGroupedText", "Baseline", "rewrites", 5),
+    ("BuildGroupedText", "Baseline", "S", 3),
+]
+# (measured, block, at most this many times the memcpy floor)
+FLOOR = [
+    ("ToRawText", "M", 2), ("ToRawText", "L", 2),
+    ("FormatStatusLine", "M", 2), ("FormatStatusLine", "L", 2),
+]
+
+
+def main(path):
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    times, counters = {}, {}
+    for run in runs:
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        name = run.get("run_name", run["name"])
+        times.setdefault(name, []).append(run["real_time"])
+        counters[name] = run
+    t = {name: min(values) for name, values in times.items()}
+
+    ok = True
+    rows = []
+    for measured, reference, block, target in SPEED:
+        a, b = t[f"{measured}/{block}"], t[f"{reference}/{block}"]
+        ratio = b / a
+        good = ratio >= target
+        ok &= good
+        rows.append((f"{measured} vs {reference}", block, f"{a / 1e6:.2f} ms", f"{b / 1e6:.2f} ms",
+                     f"{ratio:.1f}x faster", f">= {target}x", "met" if good else "MISSED"))
+    for measured, block, target in FLOOR:
+        a, b = t[f"{measured}/{block}"], t[f"Memcpy/{block}"]
+        ratio = a / b
+        good = ratio <= target
+        ok &= good
+        rows.append((f"{measured} vs memcpy", block, f"{a / 1e6:.3f} ms", f"{b / 1e6:.3f} ms",
+                     f"{ratio:.2f}x memcpy", f"<= {target}x", "met" if good else "MISSED"))
+    run = counters["BuildGroupedText/L"]
+    held, size = run["heap_held"], run["content_bytes"]
+    good = held <= size
+    ok &= good
+    rows.append(("BuildGroupedText heap held", "L", f"{held / 2**20:.1f} MiB",
+                 f"content {size / 2**20:.1f} MiB", f"{held / size:.2f}x content", "<= 1x",
+                 "met" if good else "MISSED"))
+    base = counters["Baseline/L"]
+    rows.append(("Baseline heap held", "L", f"{base['heap_held'] / 2**20:.1f} MiB", "", 
+                 f"{base['heap_held'] / size:.2f}x content", "", ""))
+
+    print("| measure | block | ours | reference | ratio | target | |")
+    print("|---|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,146 @@
+// The refresh path, measured on generated blocks: BuildGroupedText against
+// the plain baseline, ToRawText, FormatStatusLine and ExtractContent against
+// memcpy, and the heap that BuildGroupedText holds on the way.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "bench/blocks.h"
+#include "model/entry_table.h"
+#include "model/refresh_view.h"
+
+// --- heap accounting: every allocation carries its size in front ---
+
+namespace {
+std::size_t heap_now = 0;
+std::size_t heap_peak = 0;
+constexpr std::size_t kHeader = 16;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!p)
+        throw std::bad_alloc();
+    std::memcpy(p, &size, sizeof size);
+    heap_now += size;
+    if (heap_now > heap_peak)
+        heap_peak = heap_now;
+    return p + kHeader;
+}
+
+void operator delete(void* q) noexcept
+{
+    if (!q)
+        return;
+    auto* p = static_cast<unsigned char*>(q) - kHeader;
+    std::size_t size;
+    std::memcpy(&size, p, sizeof size);
+    heap_now -= size;
+    std::free(p);
+}
+
+void operator delete(void* q, std::size_t) noexcept
+{
+    operator delete(q);
+}
+
+namespace {
+
+std::vector<BenchBlock>& Blocks()
+{
+    static std::vector<BenchBlock> blocks = MakeBenchBlocks();
+    return blocks;
+}
+
+// Bytes of heap held at the peak of one call beyond what was held before it
+// and beyond its result.
+template <class Call>
+double HeldBeyondResult(Call call)
+{
+    const std::size_t before = heap_now;
+    heap_peak = heap_now;
+    const std::string result = call();
+    return double(heap_peak - before - result.capacity() - 1);
+}
+
+void SetCounters(benchmark::State& state, const std::string& content)
+{
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(content.size()));
+    state.counters["content_bytes"] = double(content.size());
+}
+
+void BM_BuildGroupedText(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildGroupedText(*content));
+    SetCounters(state, *content);
+    state.counters["heap_held"] = HeldBeyondResult([&] { return BuildGroupedText(*content); });
+}
+
+void BM_Baseline(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaselineGroupedText(*content));
+    SetCounters(state, *content);
+    state.counters["heap_held"] = HeldBeyondResult([&] { return BaselineGroupedText(*content); });
+}
+
+void BM_ToRawText(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ToRawText(*content));
+    SetCounters(state, *content);
+}
+
+void BM_FormatStatusLine(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormatStatusLine(*content));
+    SetCounters(state, *content);
+}
+
+void BM_ExtractContent(benchmark::State& state, const std::string* content)
+{
+    std::string image(4, '\0');
+    const auto total = std::uint32_t(content->size() + 4);
+    std::memcpy(image.data(), &total, 4);
+    image += *content;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExtractContent(image.data(), image.size()));
+    SetCounters(state, *content);
+}
+
+// The floor: a copy of the content into a fresh string of its size.
+void BM_Memcpy(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::string(*content));
+    SetCounters(state, *content);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const BenchBlock& block : Blocks()) {
+        if (BuildGroupedText(block.content) != BaselineGroupedText(block.content)) {
+            std::fprintf(stderr, "BuildGroupedText and the baseline differ on block %s\n", block.name.c_str());
+            return 1;
+        }
+        const std::string* c = &block.content;
+        benchmark::RegisterBenchmark(("BuildGroupedText/" + block.name).c_str(), BM_BuildGroupedText, c);
+        benchmark::RegisterBenchmark(("Baseline/" + block.name).c_str(), BM_Baseline, c);
+        benchmark::RegisterBenchmark(("ToRawText/" + block.name).c_str(), BM_ToRawText, c);
+        benchmark::RegisterBenchmark(("FormatStatusLine/" + block.name).c_str(), BM_FormatStatusLine, c);
+        benchmark::RegisterBenchmark(("ExtractContent/" + block.name).c_str(), BM_ExtractContent, c);
+        benchmark::RegisterBenchmark(("Memcpy/" + block.name).c_str(), BM_Memcpy, c);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpus from the cases the tests use: block
+contents for grouped_text_fuzz, whole block images (header included) for
+block_image_fuzz. Run from the repository root; the output is the same on
+every run."""
+import hashlib
+import os
+import struct
+
+S, CR, LF, NUL = '\x01', '\r', '\n', '\x00'
+
+CONTENTS = [
+    'b.name' + S + 'Two' + CR + LF + 'a.name' + S + 'One' + CR + LF + 'a.age' + S + '10' + CR + LF + NUL,
+    '', NUL + 'x.k' + S + 'v' + CR + LF, 'abc' + S + 'def' + CR + LF + 'ghi',
+    'x.k' + S + 'v', 'x.k', 'x.k' + S + 'v' + CR,
+    'x.k' + S + 'a' + CR + 'b' + CR + LF, 'x.k' + S + 'a' + CR + CR + LF,
+    'x.k' + S + '1' + CR + LF + 'x.k' + S + '2' + CR + LF,
+    'x.id' + S + 'other' + CR + LF, 'x.id' + S + 'other' + CR + LF + 'x.k' + S + 'v' + CR + LF,
+    'x.id' + S + 'other' + CR + LF + 'x.k',
+    'b.k' + S + 'v' + CR + LF + '.k' + S + 'v' + CR + LF,
+    'junk' + CR + LF + 'x.k' + S + 'v' + CR + LF, 'x.k' + CR + LF + 'y.j' + S + 'v' + CR + LF,
+    'x.k' + S + 'a' + S + 'b' + CR + LF, 'x.a.b' + S + 'v' + CR + LF, 'x.' + S + CR + LF,
+    'x.k' + S + 'v' + CR + LF + NUL + 'y.j' + S + 'w' + CR + LF, 'x.k' + S + 'ab' + NUL + 'c' + CR + LF,
+    'g.ab' + S + '3' + CR + LF + 'g.\x82\xa0' + S + '5' + CR + LF + 'g.a' + S + '2' + CR + LF + 'g.B' + S + '1' + CR + LF,
+    '\xe3.k' + S + '1' + CR + LF + 'ab.k' + S + '2' + CR + LF + 'a.k' + S + '3' + CR + LF + 'A.k' + S + '4' + CR + LF,
+    'a.b' + S + 'c' + CR + LF + 'd.e' + S + 'f' + S + 'g' + CR + LF,
+    'group-0001.key-0000000000000001' + S + 'a value longer than sixteen bytes' + CR + LF
+    + 'group-0001.key-0000000000000002' + S + 'v' + CR + LF,
+    '.' * 40, CR * 40, S * 40, (CR + LF) * 20,
+]
+
+
+def header(total):
+    return struct.pack('<I', total & 0xFFFFFFFF)
+
+
+def write(folder, data):
+    os.makedirs(folder, exist_ok=True)
+    name = hashlib.sha1(data).hexdigest()
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+for text in CONTENTS:
+    data = text.encode('latin-1')
+    write('fuzz/corpus/grouped_text_fuzz', data)
+    write('fuzz/corpus/block_image_fuzz', header(len(data) + 4) + data)
+
+for image in [header(4), header(4) + b'abc', header(10) + b'ab\0cde', header(6) + b'abcdef',
+              header(8) + b'abc', header(0xFFFFFFFF) + b'abc', header(3) + b'abc', header(0) + b'abc',
+              b'\x08\x00\x00', b'', header(100) + b'x' * 40 + b'\0' + b'y' * 55]:
+    write('fuzz/corpus/block_image_fuzz', image)
