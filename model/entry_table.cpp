@@ -1,16 +1,22 @@
-// Parsing walks the content with memchr from one delimiter to the next; every
-// id, key and value is a contiguous run of the content, so the table holds
-// offsets into it and copies no bytes. Groups and (group, key) pairs are
-// found through two open-addressing hash indexes while walking, and a
-// repeated key overwrites its value in place (the last one wins). The order
-// is made once at the end: the groups are ranked by id, the entries moved
-// into their group's bucket in one stable pass, and each bucket is sorted by
-// key.
+// Parsing walks the content from one delimiter to the next, sixteen bytes
+// at a time; every id, key and value is a contiguous run of the content, so
+// the table holds offsets into it and copies no bytes. Groups and (group,
+// key) pairs are found through two open-addressing hash indexes while
+// walking, lines read in small batches so that the index cells they need
+// are fetched ahead, and a repeated key overwrites its value in place (the
+// last one wins). The order is made once at the end: the groups are ranked
+// by id, the entries moved into their group's bucket in one stable pass, and
+// each bucket is sorted by key (by the first 16 bytes kept beside each
+// entry, and only on a tie by the content).
 #include "model/entry_table.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -65,21 +71,48 @@ std::uint32_t FindOrInsert(HashIndex& index, std::uint32_t hash, std::uint32_t f
     }
 }
 
+std::uint64_t Load64(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+std::uint32_t Load32(const char* p)
+{
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// Up to 7 bytes as one word without a call to memcpy: two overlapping
+// 4-byte loads, or the first, middle and last byte. Given n, different
+// bytes give different words.
+std::uint64_t LoadShort(const char* p, std::size_t n)
+{
+    if (n >= 4)
+        return Load32(p) | std::uint64_t(Load32(p + n - 4)) << 32;
+    if (n > 0)
+        return std::uint64_t(static_cast<unsigned char>(p[0])) |
+               std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+               std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
+    return 0;
+}
+
 // A short-key hash: eight bytes at a time, multiply and fold.
 std::uint32_t HashBytes(const char* p, std::size_t n, std::uint64_t seed)
 {
     constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = (seed + 1) * k ^ n;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * k;
-        h ^= h >> 32;
-    }
-    if (n) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * k;
+    if (n < 8) {
+        h = (h ^ LoadShort(p, n)) * k;
+    } else {
+        const char* last = p + n - 8;
+        for (; p < last; p += 8) {
+            h = (h ^ Load64(p)) * k;
+            h ^= h >> 32;
+        }
+        h = (h ^ Load64(last)) * k; // overlaps what came before when n % 8 != 0
     }
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -108,50 +141,137 @@ bool BytesBefore(const char* a, std::size_t a_size, const char* b, std::size_t b
     return a_size < b_size;
 }
 
-// A sort key that holds the first 16 bytes in order, so most comparisons
-// never touch the content: big-endian words of the zero-padded prefix.
+// An entry (or a group, as id, size and position) with the first 16 bytes
+// of its key in front, as big-endian words of the zero-padded prefix, so
+// that most comparisons never touch the content.
 struct Prefixed {
     std::uint64_t high;
     std::uint64_t low;
-    const char* bytes;
-    std::uint32_t size;
-    std::uint32_t item;
+    Entry entry;
 };
 
-Prefixed MakePrefixed(const char* bytes, std::uint32_t size, std::uint32_t item)
+Prefixed MakePrefixed(const char* bytes, const Entry& entry)
 {
     unsigned char head[16] = {};
-    std::memcpy(head, bytes, size < 16 ? size : 16);
+    std::memcpy(head, bytes, entry.key_size < 16 ? entry.key_size : 16);
     std::uint64_t high, low;
     std::memcpy(&high, head, 8);
     std::memcpy(&low, head + 8, 8);
-    return {__builtin_bswap64(high), __builtin_bswap64(low), bytes, size, item};
+    return {__builtin_bswap64(high), __builtin_bswap64(low), entry};
 }
 
-bool PrefixedBefore(const Prefixed& a, const Prefixed& b)
+const char* KeyBytes(const char* content, const Entry& entry)
 {
-    if (a.high != b.high)
-        return a.high < b.high;
-    if (a.low != b.low)
-        return a.low < b.low;
-    // Equal first 16 bytes (zero-padded): the rest decides, or the size.
-    if (a.size > 16 && b.size > 16)
-        return BytesBefore(a.bytes + 16, a.size - 16, b.bytes + 16, b.size - 16);
-    return a.size < b.size;
+    return entry.key == kAutomaticIdKey ? "id" : content + entry.key;
 }
 
+// Sorts by key bytes. Large runs go through a least-significant-digit radix
+// sort over the 16-byte prefix, a byte a pass, skipping the bytes that every
+// key shares; runs of equal prefixes are then finished by comparison.
+void SortPrefixed(const char* content, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch)
+{
+    const auto before = [content](const Prefixed& a, const Prefixed& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        // Equal first 16 bytes (zero-padded): the rest decides, or the size.
+        const std::uint32_t m = a.entry.key_size, n = b.entry.key_size;
+        if (m > 16 && n > 16)
+            return BytesBefore(KeyBytes(content, a.entry) + 16, m - 16, KeyBytes(content, b.entry) + 16, n - 16);
+        return m < n;
+    };
+    if (keys.size() < 4096) {
+        std::sort(keys.begin(), keys.end(), before);
+        return;
+    }
+    auto digit = [](const Prefixed& k, int d) {
+        return std::uint32_t((d < 8 ? k.low : k.high) >> (8 * (d % 8))) & 0xFF;
+    };
+    // A digit's counts do not depend on the order, so one pass counts them
+    // all.
+    std::uint32_t count[16][256] = {};
+    for (const Prefixed& k : keys)
+        for (int d = 0; d < 16; ++d)
+            ++count[d][digit(k, d)];
+    scratch.resize(keys.size());
+    for (int d = 0; d < 16; ++d) {
+        std::uint32_t* next = count[d];
+        if (next[digit(keys[0], d)] == keys.size())
+            continue; // every key has this byte
+        std::uint32_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            const std::uint32_t here = next[v];
+            next[v] = sum;
+            sum += here;
+        }
+        for (const Prefixed& k : keys)
+            scratch[next[digit(k, d)]++] = k;
+        keys.swap(scratch);
+    }
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i + 1;
+        while (j < keys.size() && keys[j].high == keys[i].high && keys[j].low == keys[i].low)
+            ++j;
+        if (j - i > 1)
+            std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), before);
+        i = j;
+    }
+}
+
+// Ids and keys are mostly short: up to 16 bytes are compared with two
+// overlapping loads from each side, never reading outside either run.
 bool SameBytes(const char* a, std::size_t a_size, const char* b, std::size_t b_size)
 {
-    return a_size == b_size && std::memcmp(a, b, a_size) == 0;
+    if (a_size != b_size)
+        return false;
+    const std::size_t n = a_size;
+    if (n >= 8 && n <= 16)
+        return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+    if (n >= 4 && n < 8)
+        return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+    return std::memcmp(a, b, n) == 0;
+}
+
+// The first c in [p, end), or nullptr: the first 64 bytes inline, sixteen
+// at a time, since most ids, keys and values are short; memchr beyond.
+const char* FindByte(const char* p, const char* end, char c)
+{
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (int chunk = 0; chunk < 4 && end - p >= 16; ++chunk, p += 16) {
+        const int hits = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted));
+        if (hits)
+            return p + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p, c, std::size_t(end - p)));
 }
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// The first and last eight bytes of a run (a shorter run folded into head):
+// runs of up to 16 bytes with equal sizes and fingerprints are equal.
+struct Fingerprint {
+    std::uint64_t head;
+    std::uint64_t tail;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+Fingerprint FingerprintOf(const char* p, std::size_t n)
+{
+    if (n >= 8)
+        return {Load64(p), Load64(p + n - 8)};
+    return {LoadShort(p, n), 0};
+}
 
 struct WalkGroup {
     std::uint32_t id;
     std::uint32_t id_size;
     std::uint32_t id_entry; // an entry of the content keyed "id", or kNone
     std::uint32_t last_dot; // where the automatic "id" entry was last written
+    Fingerprint fingerprint; // lets most lookups skip the content
 };
 
 struct WalkEntry {
@@ -176,6 +296,7 @@ struct Line {
     std::uint32_t key_hash;
     bool complete;
     Entry entry;
+    Fingerprint id_fingerprint;
 };
 
 void Prefetch(const HashIndex& index, std::uint32_t hash)
@@ -192,7 +313,7 @@ std::size_t ReadLines(const Walk& walk, const char*& p, const char* end, Line* l
     const char* const base = walk.content;
     std::size_t n = 0;
     while (n < room) {
-        const auto* dot = static_cast<const char*>(std::memchr(p, '.', std::size_t(end - p)));
+        const char* dot = FindByte(p, end, '.');
         if (!dot) {
             p = end;
             break;
@@ -201,11 +322,12 @@ std::size_t ReadLines(const Walk& walk, const char*& p, const char* end, Line* l
         line.id = std::uint32_t(p - base);
         line.id_size = std::uint32_t(dot - p);
         line.id_hash = HashBytes(p, line.id_size, 0);
+        line.id_fingerprint = FingerprintOf(p, line.id_size);
         line.complete = false;
         Prefetch(walk.group_index, line.id_hash);
 
         const char* key = dot + 1;
-        const auto* separator = static_cast<const char*>(std::memchr(key, 0x01, std::size_t(end - key)));
+        const char* separator = FindByte(key, end, '\x01');
         if (!separator) {
             p = end;
             break;
@@ -214,7 +336,7 @@ std::size_t ReadLines(const Walk& walk, const char*& p, const char* end, Line* l
         // and the byte after it, stay in the value.
         const char* cr = separator + 1;
         for (;;) {
-            cr = static_cast<const char*>(std::memchr(cr, '\r', std::size_t(end - cr)));
+            cr = FindByte(cr, end, '\r');
             if (!cr || cr + 1 == end || cr[1] == '\n')
                 break;
             ++cr;
@@ -238,10 +360,12 @@ std::uint32_t FindOrAddGroup(Walk& walk, const Line& line)
     const char* bytes = walk.content + line.id;
     const auto fresh = std::uint32_t(walk.groups.size());
     const std::uint32_t g = FindOrInsert(walk.group_index, line.id_hash, fresh, [&](std::uint32_t i) {
-        return SameBytes(walk.content + walk.groups[i].id, walk.groups[i].id_size, bytes, line.id_size);
+        const WalkGroup& group = walk.groups[i];
+        return group.id_size == line.id_size && group.fingerprint == line.id_fingerprint &&
+               (line.id_size <= 16 || std::memcmp(walk.content + group.id, bytes, line.id_size) == 0);
     });
     if (g == fresh)
-        walk.groups.push_back({line.id, line.id_size, kNone, 0});
+        walk.groups.push_back({line.id, line.id_size, kNone, 0, line.id_fingerprint});
     return g;
 }
 
@@ -298,11 +422,6 @@ void SettleIdEntries(Walk& walk)
     }
 }
 
-const char* KeyBytes(const char* content, const Entry& entry)
-{
-    return entry.key == kAutomaticIdKey ? "id" : content + entry.key;
-}
-
 } // namespace
 
 EntryTable ParseEntries(const ByteString& content)
@@ -317,7 +436,7 @@ EntryTable ParseEntries(const ByteString& content)
     // of shorter lines makes the vector grow.
     Walk walk{content.data(), {}, {}, {}, {}};
     walk.entries.reserve(std::size_t(end - content.data()) / 48 + 16);
-    PresizeIndex(walk.entry_index, walk.entries.capacity());
+    PresizeIndex(walk.entry_index, std::min<std::size_t>(walk.entries.capacity(), 4096));
     WalkContent(walk, end);
     SettleIdEntries(walk);
     walk.group_index = HashIndex();
@@ -327,16 +446,19 @@ EntryTable ParseEntries(const ByteString& content)
     const auto group_count = std::uint32_t(walk.groups.size());
     std::vector<std::uint32_t> order(group_count);
     {
+        // The groups as entries: id as the key, position as the value.
         std::vector<Prefixed> ids;
         ids.reserve(group_count);
         for (std::uint32_t g = 0; g < group_count; ++g) {
             if (g + 8 < group_count)
                 __builtin_prefetch(table.content + walk.groups[g + 8].id);
-            ids.push_back(MakePrefixed(table.content + walk.groups[g].id, walk.groups[g].id_size, g));
+            const WalkGroup& group = walk.groups[g];
+            ids.push_back(MakePrefixed(table.content + group.id, {group.id, group.id_size, g, 0}));
         }
-        std::sort(ids.begin(), ids.end(), PrefixedBefore);
+        std::vector<Prefixed> scratch;
+        SortPrefixed(table.content, ids, scratch);
         for (std::uint32_t r = 0; r < group_count; ++r)
-            order[r] = ids[r].item;
+            order[r] = ids[r].entry.value;
     }
     std::vector<std::uint32_t> rank(group_count);
     for (std::uint32_t r = 0; r < group_count; ++r)
@@ -366,21 +488,39 @@ EntryTable ParseEntries(const ByteString& content)
     }
 
     // Sort each bucket by key; one scratch array serves every bucket.
-    std::vector<Prefixed> keys;
-    std::vector<Entry> sorted;
-    for (const Group& group : table.groups) {
+    std::vector<Prefixed> keys, scratch;
+    for (std::size_t g = 0; g < table.groups.size(); ++g) {
+        const Group& group = table.groups[g];
+        if (g + 4 < table.groups.size()) { // the keys of a group ahead, on their way
+            const Group& ahead = table.groups[g + 4];
+            for (std::uint32_t e = ahead.first; e < ahead.first + ahead.count && e < ahead.first + 8; ++e)
+                if (table.entries[e].key != kAutomaticIdKey)
+                    __builtin_prefetch(table.content + table.entries[e].key);
+        }
+        if (group.count <= 8) {
+            // Few entries: insertion sort in place, straight on the bytes.
+            Entry* first = table.entries.data() + group.first;
+            for (std::uint32_t i = 1; i < group.count; ++i) {
+                const Entry entry = first[i];
+                const char* key = KeyBytes(table.content, entry);
+                std::uint32_t j = i;
+                for (; j > 0 && BytesBefore(key, entry.key_size, KeyBytes(table.content, first[j - 1]), first[j - 1].key_size); --j)
+                    first[j] = first[j - 1];
+                first[j] = entry;
+            }
+            continue;
+        }
         keys.clear();
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
             if (e + 8 < table.entries.size() && table.entries[e + 8].key != kAutomaticIdKey)
                 __builtin_prefetch(table.content + table.entries[e + 8].key);
             const Entry& entry = table.entries[e];
-            keys.push_back(MakePrefixed(KeyBytes(table.content, entry), entry.key_size, e));
+            keys.push_back(MakePrefixed(KeyBytes(table.content, entry), entry));
         }
-        std::sort(keys.begin(), keys.end(), PrefixedBefore);
-        sorted.clear();
+        SortPrefixed(table.content, keys, scratch);
+        Entry* out = table.entries.data() + group.first;
         for (const Prefixed& key : keys)
-            sorted.push_back(table.entries[key.item]);
-        std::copy(sorted.begin(), sorted.end(), table.entries.begin() + group.first);
+            *out++ = key.entry;
     }
     return table;
 }

@@ -70,29 +70,49 @@ TEST(BuildGroupedText, FollowsTheEntryRules)
 }
 
 // Many groups and keys, each written several times: the table must agree with
-// a plain ordered map built from the same writes.
+// plain ordered maps built from the same writes. The shapes reach both the
+// small and the large sorting paths, with keys that share long prefixes or
+// are prefixes of one another.
 TEST(ParseEntries, AgreesWithOrderedMapsOnManyRewrites)
 {
-    std::string content;
-    std::map<std::string, std::map<std::string, std::string>> expected;
-    std::uint32_t seed = 7;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
-    for (int i = 0; i < 20000; ++i) {
-        const std::string group = "g" + std::to_string(next() % 300);
-        const std::string key = "k" + std::to_string(next() % 50);
-        const std::string value = std::to_string(i);
-        content += group + "." + key + "\x01" + value + "\r\n";
-        expected[group]["id"] = group;
-        expected[group][key] = value;
+    const struct {
+        const char* name;
+        std::uint32_t groups, keys, writes;
+    } shapes[] = {{"300 groups of up to 50 keys", 300, 50, 20000},
+                  {"one group of 6000 keys", 1, 6000, 20000},
+                  {"6000 groups of 2 keys", 6000, 2, 20000}};
+    for (const auto& shape : shapes) {
+        std::string content;
+        std::map<std::string, std::map<std::string, std::string>> expected;
+        std::uint32_t seed = 7;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+        auto name = [&](const char* stem, std::uint32_t n) {
+            // Short names, names past 16 bytes with a shared head, and
+            // names that are prefixes of others.
+            switch (n % 4) {
+            case 0: return stem + std::to_string(n);
+            case 1: return std::string("a-long-shared-head-") + stem + std::to_string(n);
+            case 2: return std::string("a-long-shared-head-") + stem + std::to_string(n / 10);
+            default: return std::string(n % 7, '\xE3') + stem + std::to_string(n);
+            }
+        };
+        for (std::uint32_t i = 0; i < shape.writes; ++i) {
+            const std::string group = name("g", next() % shape.groups);
+            const std::string key = name("k", next() % shape.keys);
+            const std::string value = std::to_string(i);
+            content += group + "." + key + "\x01" + value + "\r\n";
+            expected[group]["id"] = group;
+            expected[group][key] = value;
+        }
+        std::string report;
+        for (const auto& [group, entries] : expected) {
+            if (!report.empty())
+                report += "\r\n";
+            for (const auto& [key, value] : entries)
+                report += key + ": " + value + "\r\n";
+        }
+        EXPECT_TRUE(BuildGroupedText(content) == report) << shape.name;
     }
-    std::string report;
-    for (const auto& [group, entries] : expected) {
-        if (!report.empty())
-            report += "\r\n";
-        for (const auto& [key, value] : entries)
-            report += key + ": " + value + "\r\n";
-    }
-    EXPECT_EQ(BuildGroupedText(content), report);
 }
 
 } // namespace
