@@ -31,21 +31,9 @@ Status ParseStatus(const std::string& line)
     return s;
 }
 
-class HostileBlockTest : public testing::Test {
+class HostileBlockTest : public MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        window = CreateTestMainWindow();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyMainWindow(window);
-        CloseBlock(block);
-    }
     void Update() { SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0); }
-    HWND window = nullptr;
-    TestBlock block{};
 };
 
 constexpr std::int64_t kFitting = -1; // the header that is right for the content

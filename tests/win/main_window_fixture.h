@@ -2,12 +2,15 @@
 // creates it, and ended the way the program ends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
 
 #include "model/refresh_view.h"
 #include "res/resource.h"
+#include "tests/win/block.h"
 #include "ui/main_window.h"
 
 inline BOOL CALLBACK FindOwnMainWindow(HWND window, LPARAM found)
@@ -63,3 +66,20 @@ inline std::string TextOf(HWND window)
     return buffer;
 }
 
+
+// A main window for each test, and a block slot that is closed after it.
+class MainWindowFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = CreateTestMainWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyMainWindow(window);
+        CloseBlock(block);
+    }
+    HWND window = nullptr;
+    TestBlock block{};
+};

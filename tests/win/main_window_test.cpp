@@ -23,21 +23,7 @@ std::wstring MenuText(HMENU menu, UINT position)
     return buffer;
 }
 
-class MainWindowTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        window = CreateTestMainWindow();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyMainWindow(window);
-        CloseBlock(block);
-    }
-    HWND window = nullptr;
-    TestBlock block{};
-};
+using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, StartsWithoutBlockAsAnEmptyWindow)
 {

@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
+#include "tests/win/processes.h"
 
 namespace {
 
@@ -20,49 +21,16 @@ struct Quillon {
     HWND status;
 };
 
-std::string ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of("\\/") + 1) + "Quillon.exe";
-}
-
-struct Search {
-    DWORD process_id;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lParam)
-{
-    auto* search = reinterpret_cast<Search*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char name[32] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (owner == search->process_id && std::string(name) == "QUILLON") {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 Quillon StartQuillon()
 {
     Quillon q{};
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    std::string path = ProgramPath();
+    const std::string path = Beside("Quillon.exe");
     if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &q.process))
         return q;
     WaitForInputIdle(q.process.hProcess, 10000);
-    for (int i = 0; i < 200 && !q.window; ++i) {
-        Search search{q.process.dwProcessId, nullptr};
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-        q.window = search.found;
-        if (!q.window)
-            Sleep(50);
-    }
+    q.window = WaitForQuillonWindow(q.process.dwProcessId);
     q.pane = FindWindowExA(q.window, nullptr, "EDIT", nullptr);
     q.status = FindWindowExA(q.window, nullptr, "msctls_statusbar32", nullptr);
     return q;
@@ -84,23 +52,13 @@ long WaitForExit(Quillon& q, DWORD ms = 10000)
     return long(code);
 }
 
-std::string TextOf(HWND window)
-{
-    static char buffer[1 << 16];
-    buffer[0] = 0;
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                        &length);
-    return std::string(buffer, length);
-}
-
 // Polls until the pane shows `expected` (keyboard input arrives later than
 // sent messages); returns what it showed last.
 std::string PaneAfterInput(const Quillon& q, const std::string& expected)
 {
     std::string text;
     for (int i = 0; i < 100; ++i) {
-        text = TextOf(q.pane);
+        text = WindowText(q.pane);
         if (text == expected)
             break;
         Sleep(50);
@@ -143,7 +101,7 @@ protected:
 TEST_F(QuillonExe, StartsWithoutBlockAsAnEmptyWindowAndClosesWithZero)
 {
     q = StartQuillon();
-    ASSERT_NE(q.window, nullptr) << ProgramPath();
+    ASSERT_NE(q.window, nullptr) << Beside("Quillon.exe");
     ASSERT_NE(q.pane, nullptr);
     ASSERT_NE(q.status, nullptr);
     RECT r;
@@ -151,9 +109,9 @@ TEST_F(QuillonExe, StartsWithoutBlockAsAnEmptyWindowAndClosesWithZero)
     EXPECT_EQ(r.right - r.left, 480);
     EXPECT_EQ(r.bottom - r.top, 480);
     EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(TextOf(q.window), "Quillon");
-    EXPECT_EQ(TextOf(q.pane), "");
-    EXPECT_EQ(TextOf(q.status), "Quillon");
+    EXPECT_EQ(WindowText(q.window), "Quillon");
+    EXPECT_EQ(WindowText(q.pane), "");
+    EXPECT_EQ(WindowText(q.status), "Quillon");
     EXPECT_TRUE(IsWindowVisible(q.window));
 
     PostMessageA(q.window, WM_CLOSE, 0, 0);
@@ -165,26 +123,26 @@ TEST_F(QuillonExe, ShowsTheBlockAndFollowsRawAndUpdate)
     block = CreateBlock(kContent);
     q = StartQuillon();
     ASSERT_NE(q.window, nullptr);
-    EXPECT_EQ(Shown(TextOf(q.pane)), Shown(kGrouped)) << "at start";
-    EXPECT_EQ(TextOf(q.status), kStatus) << "at start";
+    EXPECT_EQ(Shown(WindowText(q.pane)), Shown(kGrouped)) << "at start";
+    EXPECT_EQ(WindowText(q.status), kStatus) << "at start";
 
     SendMessageA(q.window, WM_COMMAND, CMD_RAW, 0);
-    EXPECT_EQ(Shown(TextOf(q.pane)), Shown(kRaw)) << "raw";
+    EXPECT_EQ(Shown(WindowText(q.pane)), Shown(kRaw)) << "raw";
 
     const std::string next = Bytes("z.k␁new␍␊");
     WriteBlock(block, std::uint32_t(next.size() + 4), next);
     SendMessageA(q.window, WM_COMMAND, CMD_UPDATE, 0);
-    EXPECT_EQ(Shown(TextOf(q.pane)), Shown(Bytes("z.k,new␍␊"))) << "update in raw";
-    EXPECT_EQ(TextOf(q.status), "Total 13 byte(s) / 9 byte(s) in use.") << "update in raw";
+    EXPECT_EQ(Shown(WindowText(q.pane)), Shown(Bytes("z.k,new␍␊"))) << "update in raw";
+    EXPECT_EQ(WindowText(q.status), "Total 13 byte(s) / 9 byte(s) in use.") << "update in raw";
 
     SendMessageA(q.window, WM_COMMAND, CMD_RAW, 0);
-    EXPECT_EQ(Shown(TextOf(q.pane)), Shown(Bytes("id: z␍␊k: new␍␊"))) << "back to grouped";
+    EXPECT_EQ(Shown(WindowText(q.pane)), Shown(Bytes("id: z␍␊k: new␍␊"))) << "back to grouped";
 
     CloseBlock(block);
     SendMessageA(q.window, WM_COMMAND, CMD_UPDATE, 0);
     SendMessageA(q.window, WM_COMMAND, CMD_RAW, 0);
-    EXPECT_EQ(Shown(TextOf(q.pane)), Shown(Bytes("id: z␍␊k: new␍␊"))) << "block gone";
-    EXPECT_EQ(TextOf(q.status), "Total 13 byte(s) / 9 byte(s) in use.") << "block gone";
+    EXPECT_EQ(Shown(WindowText(q.pane)), Shown(Bytes("id: z␍␊k: new␍␊"))) << "block gone";
+    EXPECT_EQ(WindowText(q.status), "Total 13 byte(s) / 9 byte(s) in use.") << "block gone";
 
     SendMessageA(q.window, WM_COMMAND, CMD_EXIT, 0);
     EXPECT_EQ(WaitForExit(q), 0) << "exit command";
@@ -195,7 +153,7 @@ TEST_F(QuillonExe, KeyboardReachesTheMenuButNotTheDeadAccelerators)
     block = CreateBlock(kContent);
     q = StartQuillon();
     ASSERT_NE(q.window, nullptr);
-    ASSERT_EQ(TextOf(q.pane), kGrouped);
+    ASSERT_EQ(WindowText(q.pane), kGrouped);
     SetForegroundWindow(q.window);
     Sleep(200);
 
@@ -203,8 +161,8 @@ TEST_F(QuillonExe, KeyboardReachesTheMenuButNotTheDeadAccelerators)
     Chord({VK_MENU, VK_OEM_2});
     Chord({VK_MENU, VK_SHIFT, VK_OEM_2});
     Sleep(300);
-    EXPECT_EQ(Shown(TextOf(q.pane)), Shown(kGrouped)) << "after Alt+/ and Alt+?";
-    EXPECT_EQ(TextOf(q.status), kStatus);
+    EXPECT_EQ(Shown(WindowText(q.pane)), Shown(kGrouped)) << "after Alt+/ and Alt+?";
+    EXPECT_EQ(WindowText(q.status), kStatus);
     EXPECT_TRUE(IsWindow(q.window));
 
     // Alt+V opens the view menu; R chooses RAW.

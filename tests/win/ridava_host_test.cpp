@@ -10,16 +10,9 @@
 #include "res/resource.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
+#include "tests/win/processes.h"
 
 namespace {
-
-std::string Beside(const char* name)
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of("\\/") + 1) + name;
-}
 
 std::string TempPath(const char* name)
 {
@@ -241,32 +234,6 @@ TEST(RidavaHost, RefusesANameThatIsTaken)
 
 // --- end to end: the host publishes, Quillon.exe shows it ---
 
-struct Search {
-    DWORD process_id;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lParam)
-{
-    auto* search = reinterpret_cast<Search*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->process_id) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-std::string TextOf(HWND window)
-{
-    static char buffer[1 << 16];
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                        &length);
-    return std::string(buffer, length);
-}
-
 TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
 {
     const std::string path = TempPath("e2e.txt");
@@ -277,24 +244,22 @@ TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
     Child viewer = Start(Beside("Quillon.exe"), "");
     ASSERT_NE(viewer.process.hProcess, nullptr);
     WaitForInputIdle(viewer.process.hProcess, 10000);
-    Search search{viewer.process.dwProcessId, nullptr};
-    for (int i = 0; i < 200 && !search.found; ++i, Sleep(50))
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-    ASSERT_NE(search.found, nullptr);
-    HWND pane = FindWindowExA(search.found, nullptr, "EDIT", nullptr);
-    HWND status = FindWindowExA(search.found, nullptr, "msctls_statusbar32", nullptr);
-    EXPECT_EQ(Shown(TextOf(pane)), Shown(Bytes("id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
-    EXPECT_EQ(TextOf(status), "Total 28 byte(s) / 24 byte(s) in use.");
+    HWND window = WaitForQuillonWindow(viewer.process.dwProcessId);
+    ASSERT_NE(window, nullptr);
+    HWND pane = FindWindowExA(window, nullptr, "EDIT", nullptr);
+    HWND status = FindWindowExA(window, nullptr, "msctls_statusbar32", nullptr);
+    EXPECT_EQ(Shown(WindowText(pane)), Shown(Bytes("id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
+    EXPECT_EQ(WindowText(status), "Total 28 byte(s) / 24 byte(s) in use.");
 
     WriteFileBytes(path, "a.name\tUno\n");
     DWORD written;
     WriteFile(host.input, "\n", 1, &written, nullptr);
     BlockWhenItIs(Bytes("a.name␁Uno␍␊"));
-    SendMessageA(search.found, WM_COMMAND, CMD_UPDATE, 0);
-    EXPECT_EQ(Shown(TextOf(pane)), Shown(Bytes("id: a␍␊name: Uno␍␊")));
-    EXPECT_EQ(TextOf(status), "Total 16 byte(s) / 12 byte(s) in use.");
+    SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
+    EXPECT_EQ(Shown(WindowText(pane)), Shown(Bytes("id: a␍␊name: Uno␍␊")));
+    EXPECT_EQ(WindowText(status), "Total 16 byte(s) / 12 byte(s) in use.");
 
-    PostMessageA(search.found, WM_CLOSE, 0, 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(Finish(viewer), 0u);
     EXPECT_EQ(Finish(host), 0u);
     DeleteFileA(path.c_str());
