@@ -428,6 +428,8 @@ EntryTable ParseEntries(const ByteString& content)
 {
     EntryTable table;
     table.content = content.data();
+    // A block's content holds at most 2^32 - 5 bytes (its header is 32 bits),
+    // so 32-bit offsets reach all of it and kAutomaticIdKey stays beyond it.
     const std::size_t size = std::min<std::size_t>(content.size(), 0xFFFFFFFEu);
     const auto* nul = static_cast<const char*>(std::memchr(content.data(), 0, size));
     const char* end = nul ? nul : content.data() + size;
@@ -499,14 +501,18 @@ EntryTable ParseEntries(const ByteString& content)
         }
         if (group.count <= 8) {
             // Few entries: insertion sort in place, straight on the bytes.
-            Entry* first = table.entries.data() + group.first;
+            Entry* run = table.entries.data() + group.first;
             for (std::uint32_t i = 1; i < group.count; ++i) {
-                const Entry entry = first[i];
+                const Entry entry = run[i];
                 const char* key = KeyBytes(table.content, entry);
                 std::uint32_t j = i;
-                for (; j > 0 && BytesBefore(key, entry.key_size, KeyBytes(table.content, first[j - 1]), first[j - 1].key_size); --j)
-                    first[j] = first[j - 1];
-                first[j] = entry;
+                for (; j > 0; --j) {
+                    const Entry& before = run[j - 1];
+                    if (!BytesBefore(key, entry.key_size, KeyBytes(table.content, before), before.key_size))
+                        break;
+                    run[j] = before;
+                }
+                run[j] = entry;
             }
             continue;
         }
