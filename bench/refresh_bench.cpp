@@ -32,6 +32,10 @@ void* operator new(std::size_t size)
     return p + kHeader;
 }
 
+// The allocation came from malloc in the operator new above; GCC cannot see
+// that through the replacement.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void operator delete(void* q) noexcept
 {
     if (!q)

@@ -68,8 +68,9 @@ TEST_F(MainWindowTest, MenuHoldsTheJapaneseItems)
         const UINT position = UINT(item.position < 0 ? item.top : item.position);
         ASSERT_NE(owner, nullptr) << row;
         EXPECT_TRUE(MenuText(owner, position) == item.text) << row;
-        if (item.id)
+        if (item.id) {
             EXPECT_EQ(GetMenuItemID(owner, int(position)), item.id) << row;
+        }
         const UINT state = GetMenuState(owner, position, MF_BYPOSITION);
         // Wine reports a separator as greyed too; only its separator bit is
         // compared.
