@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
 #include "tests/native/bytes.h"
 
@@ -83,7 +83,7 @@ TEST(ParseEntries, AgreesWithOrderedMapsOnManyRewrites)
                   {"6000 groups of 2 keys", 6000, 2, 20000}};
     for (const auto& shape : shapes) {
         std::string content;
-        std::map<std::string, std::map<std::string, std::string>> expected;
+        ReferenceTable expected;
         std::uint32_t seed = 7;
         auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
         auto name = [&](const char* stem, std::uint32_t n) {
@@ -104,14 +104,7 @@ TEST(ParseEntries, AgreesWithOrderedMapsOnManyRewrites)
             expected[group]["id"] = group;
             expected[group][key] = value;
         }
-        std::string report;
-        for (const auto& [group, entries] : expected) {
-            if (!report.empty())
-                report += "\r\n";
-            for (const auto& [key, value] : entries)
-                report += key + ": " + value + "\r\n";
-        }
-        EXPECT_TRUE(BuildGroupedText(content) == report) << shape.name;
+        EXPECT_TRUE(BuildGroupedText(content) == ReferenceReport(expected)) << shape.name;
     }
 }
 
