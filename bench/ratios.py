@@ -15,7 +15,7 @@ SPEED = [
 ]
 # (measured, block, at most this many times the memcpy floor)
 FLOOR = [
-    ("ToRawText", "M", 2), ("ToRawText", "L", 2),
+    ("ToRawText", "M", 1.5), ("ToRawText", "L", 1.5),
     ("FormatStatusLine", "M", 2), ("FormatStatusLine", "L", 2),
 ]
 

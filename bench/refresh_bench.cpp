@@ -10,7 +10,7 @@
 
 #include "bench/blocks.h"
 #include "model/entry_table.h"
-#include "model/refresh_view.h"
+#include "model/view_text.h"
 
 // --- heap accounting: every allocation carries its size in front ---
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "bench/blocks.h"
-#include "model/refresh_view.h"
+#include "platform/read_shared_block.h"
+#include "ui/refresh_view.h"
 
 namespace {
 

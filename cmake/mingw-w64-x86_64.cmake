@@ -2,8 +2,9 @@
 #
 # Compilers: x86_64-w64-mingw32-gcc-posix / -g++-posix (Debian packages
 # gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix); the posix thread
-# model gives std::thread. Resources: x86_64-w64-mingw32-windres
-# (binutils-mingw-w64-x86-64).
+# model gives std::thread. Resources: x86_64-w64-mingw32-windres; symbols
+# are stripped for a release (`cmake --install --strip`) with
+# x86_64-w64-mingw32-strip (both binutils-mingw-w64-x86-64).
 #
 # Every executable links the C and C++ runtimes and winpthread statically, so
 # it imports nothing but the system's DLLs and runs on a plain Windows.
@@ -17,6 +18,7 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_STRIP x86_64-w64-mingw32-strip CACHE FILEPATH "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

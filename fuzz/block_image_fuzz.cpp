@@ -6,7 +6,7 @@
 
 #include "fuzz/check.h"
 #include "model/entry_table.h"
-#include "model/refresh_view.h"
+#include "model/view_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -422,12 +422,110 @@ void SettleIdEntries(Walk& walk)
     }
 }
 
+// Ranks the groups by id: order[r] is the walk's position of the group of
+// rank r.
+std::vector<std::uint32_t> RankGroups(const Walk& walk)
+{
+    const auto group_count = std::uint32_t(walk.groups.size());
+    // The groups as entries: id as the key, position as the value.
+    std::vector<Prefixed> ids;
+    ids.reserve(group_count);
+    for (std::uint32_t g = 0; g < group_count; ++g) {
+        if (g + 8 < group_count)
+            __builtin_prefetch(walk.content + walk.groups[g + 8].id);
+        const WalkGroup& group = walk.groups[g];
+        ids.push_back(MakePrefixed(walk.content + group.id, {group.id, group.id_size, g, 0}));
+    }
+    std::vector<Prefixed> scratch;
+    SortPrefixed(walk.content, ids, scratch);
+    std::vector<std::uint32_t> order(group_count);
+    for (std::uint32_t r = 0; r < group_count; ++r)
+        order[r] = ids[r].entry.value;
+    return order;
+}
+
+// Gives the table its groups in rank order and moves every entry into its
+// group's bucket, in one stable pass: a count per rank, then the places.
+// The walk is spent afterwards.
+void PlaceInBuckets(Walk& walk, const std::vector<std::uint32_t>& order, EntryTable& table)
+{
+    const auto group_count = std::uint32_t(order.size());
+    std::vector<std::uint32_t> rank(group_count);
+    for (std::uint32_t r = 0; r < group_count; ++r)
+        rank[order[r]] = r;
+
+    table.groups.resize(group_count);
+    for (std::uint32_t r = 0; r < group_count; ++r)
+        table.groups[r] = {walk.groups[order[r]].id, walk.groups[order[r]].id_size, 0, 0};
+    for (WalkEntry& e : walk.entries) {
+        e.group = rank[e.group];
+        ++table.groups[e.group].count;
+    }
+    std::uint32_t first = 0;
+    for (Group& group : table.groups) {
+        group.first = first;
+        first += group.count;
+    }
+    std::vector<std::uint32_t> next(group_count);
+    for (std::uint32_t r = 0; r < group_count; ++r)
+        next[r] = table.groups[r].first;
+    table.entries.resize(walk.entries.size());
+    for (const WalkEntry& e : walk.entries)
+        table.entries[next[e.group]++] = e.entry;
+    walk = Walk{};
+}
+
+// Few entries: insertion sort in place, straight on the bytes.
+void InsertionSortByKey(const char* content, Entry* run, std::uint32_t count)
+{
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const Entry entry = run[i];
+        const char* key = KeyBytes(content, entry);
+        std::uint32_t j = i;
+        for (; j > 0; --j) {
+            const Entry& before = run[j - 1];
+            if (!BytesBefore(key, entry.key_size, KeyBytes(content, before), before.key_size))
+                break;
+            run[j] = before;
+        }
+        run[j] = entry;
+    }
+}
+
+// Sorts each group's bucket by key; one scratch array serves every bucket.
+void SortBuckets(EntryTable& table)
+{
+    std::vector<Prefixed> keys, scratch;
+    for (std::size_t g = 0; g < table.groups.size(); ++g) {
+        const Group& group = table.groups[g];
+        if (g + 4 < table.groups.size()) { // the keys of a group ahead, on their way
+            const Group& ahead = table.groups[g + 4];
+            for (std::uint32_t e = ahead.first; e < ahead.first + ahead.count && e < ahead.first + 8; ++e)
+                if (table.entries[e].key != kAutomaticIdKey)
+                    __builtin_prefetch(table.content + table.entries[e].key);
+        }
+        if (group.count <= 8) {
+            InsertionSortByKey(table.content, table.entries.data() + group.first, group.count);
+            continue;
+        }
+        keys.clear();
+        for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
+            if (e + 8 < table.entries.size() && table.entries[e + 8].key != kAutomaticIdKey)
+                __builtin_prefetch(table.content + table.entries[e + 8].key);
+            const Entry& entry = table.entries[e];
+            keys.push_back(MakePrefixed(KeyBytes(table.content, entry), entry));
+        }
+        SortPrefixed(table.content, keys, scratch);
+        Entry* out = table.entries.data() + group.first;
+        for (const Prefixed& key : keys)
+            *out++ = key.entry;
+    }
+}
+
 } // namespace
 
 EntryTable ParseEntries(const ByteString& content)
 {
-    EntryTable table;
-    table.content = content.data();
     // A block's content holds at most 2^32 - 5 bytes (its header is 32 bits),
     // so 32-bit offsets reach all of it and kAutomaticIdKey stays beyond it.
     const std::size_t size = std::min<std::size_t>(content.size(), 0xFFFFFFFEu);
@@ -444,90 +542,10 @@ EntryTable ParseEntries(const ByteString& content)
     walk.group_index = HashIndex();
     walk.entry_index = HashIndex();
 
-    // Rank the groups by id.
-    const auto group_count = std::uint32_t(walk.groups.size());
-    std::vector<std::uint32_t> order(group_count);
-    {
-        // The groups as entries: id as the key, position as the value.
-        std::vector<Prefixed> ids;
-        ids.reserve(group_count);
-        for (std::uint32_t g = 0; g < group_count; ++g) {
-            if (g + 8 < group_count)
-                __builtin_prefetch(table.content + walk.groups[g + 8].id);
-            const WalkGroup& group = walk.groups[g];
-            ids.push_back(MakePrefixed(table.content + group.id, {group.id, group.id_size, g, 0}));
-        }
-        std::vector<Prefixed> scratch;
-        SortPrefixed(table.content, ids, scratch);
-        for (std::uint32_t r = 0; r < group_count; ++r)
-            order[r] = ids[r].entry.value;
-    }
-    std::vector<std::uint32_t> rank(group_count);
-    for (std::uint32_t r = 0; r < group_count; ++r)
-        rank[order[r]] = r;
-
-    // Count per rank, then place every entry in its bucket in one pass.
-    table.groups.resize(group_count);
-    for (std::uint32_t r = 0; r < group_count; ++r)
-        table.groups[r] = {walk.groups[order[r]].id, walk.groups[order[r]].id_size, 0, 0};
-    for (WalkEntry& e : walk.entries) {
-        e.group = rank[e.group];
-        ++table.groups[e.group].count;
-    }
-    std::uint32_t first = 0;
-    for (Group& group : table.groups) {
-        group.first = first;
-        first += group.count;
-    }
-    {
-        std::vector<std::uint32_t> next(group_count);
-        for (std::uint32_t r = 0; r < group_count; ++r)
-            next[r] = table.groups[r].first;
-        table.entries.resize(walk.entries.size());
-        for (const WalkEntry& e : walk.entries)
-            table.entries[next[e.group]++] = e.entry;
-        walk = Walk{};
-    }
-
-    // Sort each bucket by key; one scratch array serves every bucket.
-    std::vector<Prefixed> keys, scratch;
-    for (std::size_t g = 0; g < table.groups.size(); ++g) {
-        const Group& group = table.groups[g];
-        if (g + 4 < table.groups.size()) { // the keys of a group ahead, on their way
-            const Group& ahead = table.groups[g + 4];
-            for (std::uint32_t e = ahead.first; e < ahead.first + ahead.count && e < ahead.first + 8; ++e)
-                if (table.entries[e].key != kAutomaticIdKey)
-                    __builtin_prefetch(table.content + table.entries[e].key);
-        }
-        if (group.count <= 8) {
-            // Few entries: insertion sort in place, straight on the bytes.
-            Entry* run = table.entries.data() + group.first;
-            for (std::uint32_t i = 1; i < group.count; ++i) {
-                const Entry entry = run[i];
-                const char* key = KeyBytes(table.content, entry);
-                std::uint32_t j = i;
-                for (; j > 0; --j) {
-                    const Entry& before = run[j - 1];
-                    if (!BytesBefore(key, entry.key_size, KeyBytes(table.content, before), before.key_size))
-                        break;
-                    run[j] = before;
-                }
-                run[j] = entry;
-            }
-            continue;
-        }
-        keys.clear();
-        for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
-            if (e + 8 < table.entries.size() && table.entries[e + 8].key != kAutomaticIdKey)
-                __builtin_prefetch(table.content + table.entries[e + 8].key);
-            const Entry& entry = table.entries[e];
-            keys.push_back(MakePrefixed(KeyBytes(table.content, entry), entry));
-        }
-        SortPrefixed(table.content, keys, scratch);
-        Entry* out = table.entries.data() + group.first;
-        for (const Prefixed& key : keys)
-            *out++ = key.entry;
-    }
+    EntryTable table;
+    table.content = content.data();
+    PlaceInBuckets(walk, RankGroups(walk), table);
+    SortBuckets(table);
     return table;
 }
 

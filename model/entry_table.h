@@ -52,7 +52,10 @@ inline std::string_view ValueOf(const EntryTable& table, const Entry& entry)
 
 // Walks the content up to its first NUL: "id.key<01>value<CR><LF>" lines,
 // last value wins, an automatic "id" entry at every ".".
+// The table points into the content and lives as long as it does: a
+// temporary would leave it dangling, so passing one does not compile.
 EntryTable ParseEntries(const ByteString& content);
+EntryTable ParseEntries(const ByteString&& content) = delete;
 
 // "key: value<CR><LF>" for every entry, an empty line between groups.
 ByteString FormatGroupedReport(const EntryTable& table);

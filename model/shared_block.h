@@ -15,11 +15,3 @@ using ByteString = std::string;
 //   what the image really has (the total shown is then size + 4 of that).
 // Throws std::bad_alloc when the copy cannot be allocated.
 ByteString ExtractContent(const void* image, std::size_t size);
-
-#ifdef _WIN32
-// Opens, maps, copies and releases the block named "Ridava". True when the
-// block was opened and mapped (also when its content is empty); false when
-// it is absent, cannot be mapped, or its copy does not fit in memory. On
-// false, out is left untouched.
-bool ReadSharedBlock(ByteString& out);
-#endif

@@ -8,16 +8,24 @@
 //
 // The block lives until the host stops: Ctrl+C, or the end of its standard
 // input. In file mode every line read from standard input re-reads the file.
+//
+// The command line and the file are taken in UTF-16, so every file name the
+// system allows opens as itself. Messages go to a console as UTF-16 and
+// anywhere else (a pipe, a file, the terminal that runs Wine) as UTF-8.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <ctime>
 #include <string>
 #include <thread>
 
+#include "tools/console_text.h"
 #include "tools/host_content.h"
 
 namespace {
@@ -38,25 +46,15 @@ BOOL WINAPI OnConsoleControl(DWORD)
 
 int Fail(const std::string& message)
 {
-    std::fprintf(stderr, "ridava-host: %s\n", message.c_str());
+    PrintError("ridava-host", message);
     return 2;
 }
 
-std::string SystemMessage(DWORD error)
-{
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                   nullptr);
-    std::string s = text;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
-        s.pop_back();
-    return s + " (error " + std::to_string(error) + ")";
-}
-
 // Reads a whole file; false with a message when it cannot.
-bool ReadWholeFile(const std::string& path, bool text, std::string& out, std::string& error)
+bool ReadWholeFile(const std::wstring& wide_path, bool text, std::string& out, std::string& error)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const std::string path = Utf8(wide_path);
+    HANDLE file = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = "cannot open " + path + ": " + SystemMessage(GetLastError());
@@ -197,18 +195,23 @@ int Usage()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv)
+        return Usage();
     bool live = false, text = false;
-    std::string path;
-    if (argc == 2 && std::strcmp(argv[1], "--live") == 0)
+    std::wstring path;
+    if (argc == 2 && std::wcscmp(argv[1], L"--live") == 0)
         live = true;
-    else if (argc == 3 && std::strcmp(argv[1], "--text") == 0)
+    else if (argc == 3 && std::wcscmp(argv[1], L"--text") == 0)
         text = true, path = argv[2];
-    else if (argc == 2 && argv[1][0] != '-')
+    else if (argc == 2 && argv[1][0] != L'-')
         path = argv[1];
     else
         return Usage();
+    LocalFree(argv);
 
     std::string content, error;
     if (!live && !ReadWholeFile(path, text, content, error))
@@ -242,7 +245,7 @@ int main(int argc, char** argv)
             if (ReadWholeFile(path, text, next, error) && Publish(block, next, error)) {
                 std::printf("ridava-host: published %zu bytes\n", next.size());
             } else {
-                std::fprintf(stderr, "ridava-host: %s; the block keeps its last content\n", error.c_str());
+                PrintError("ridava-host", error + "; the block keeps its last content");
                 status = 1;
             }
             std::fflush(stdout);

@@ -10,7 +10,7 @@ int AppMain(HINSTANCE instance, int show)
     LoadStringA(instance, IDR_MAINFRAME, WindowClassName, sizeof WindowClassName);
     RegisterMainClass(instance);
     if (!CreateMainWindow(instance, show))
-        return 0;
+        return 1; // no window, nothing shown: not a normal run
 
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
     MSG message;

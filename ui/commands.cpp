@@ -1,4 +1,4 @@
-#include "model/refresh_view.h"
+#include "ui/refresh_view.h"
 #include "res/resource.h"
 #include "ui/main_window.h"
 

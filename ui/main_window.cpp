@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "model/refresh_view.h"
+#include "ui/refresh_view.h"
 #include "res/resource.h"
 #include "ui/main_window.h"
 

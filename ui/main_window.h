@@ -9,7 +9,8 @@ extern char WindowClassName[100];
 extern int StatusBarHeight; // measured once, right after the status bar is created
 extern HFONT PaneFont;      // lives until the message loop ends
 
-// Runs the program; returns the exit code.
+// Runs the program; returns the exit code: the quit message's, or 1 when the
+// main window cannot be created.
 int AppMain(HINSTANCE instance, int show);
 
 void RegisterMainClass(HINSTANCE instance);

@@ -1,4 +1,4 @@
-#include "model/refresh_view.h"
+#include "ui/refresh_view.h"
 #include "ui/main_window.h"
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/reference_parser.h"
@@ -8,6 +9,13 @@
 #include "tests/native/bytes.h"
 
 namespace {
+
+// The table points into its argument: a content that lives on compiles, a
+// temporary one does not.
+template <class Content>
+concept Parsable = requires(Content&& content) { ParseEntries(std::forward<Content>(content)); };
+static_assert(Parsable<const ByteString&> && Parsable<ByteString&>);
+static_assert(!Parsable<ByteString> && !Parsable<const ByteString>);
 
 // The table as "group|key=value" lines, in iteration order.
 std::vector<std::string> Listed(const EntryTable& table)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "model/refresh_view.h"
+#include <algorithm>
+
+#include "model/view_text.h"
 #include "tests/native/bytes.h"
 
 namespace {
@@ -10,6 +12,26 @@ TEST(ToRawText, TurnsSeparatorsIntoCommasAndKeepsTheRest)
     EXPECT_EQ(Shown(ToRawText(Bytes("a.b␁c␍␊d.e␁f␁g␍␊"))), Shown(Bytes("a.b,c␍␊d.e,f,g␍␊")));
     EXPECT_EQ(Shown(ToRawText(Bytes("␁␀␁\xFF"))), Shown(Bytes(",␀,\xFF")));
     EXPECT_EQ(ToRawText(""), "");
+}
+
+// The text is made in blocks, wide registers first and single bytes last:
+// every length around those edges must come out whole, each separator
+// replaced wherever it falls, every other byte value kept.
+TEST(ToRawText, EveryLengthAndPositionAroundTheBlockEdges)
+{
+    for (std::size_t size : {1u, 15u, 16u, 17u, 31u, 33u, 63u, 64u, 65u, 127u, 8191u, 8192u, 8193u, 16385u, 20000u}) {
+        ByteString snapshot(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            snapshot[i] = i % 7 == 3 || i + 1 == size ? '\x01' : char(i * 37 % 256);
+        ByteString expected = snapshot;
+        for (char& c : expected)
+            if (c == '\x01')
+                c = ',';
+        const ByteString raw = ToRawText(snapshot);
+        ASSERT_EQ(raw.size(), size) << "length " << size;
+        const auto first_difference = std::mismatch(raw.begin(), raw.end(), expected.begin()).first - raw.begin();
+        EXPECT_EQ(raw, expected) << "length " << size << ": first difference at " << first_difference;
+    }
 }
 
 struct StatusCase {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # scripts/run without a display: it must leave a PNG of the Quillon window at
-# build/quillon.png, print that path, and leave neither the host nor Quillon
-# running.
+# build/quillon.png, print that path, and leave nothing it started running.
+# What it started carries a tag in its environment; other Quillons and hosts
+# on the machine (another prefix, another clone) are none of its business.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+tag=quillon-screenshot-test-$$
 png=$root/build/quillon.png
 rm -f "$png"
-output=$(env -u DISPLAY -u QUILLON_WINE_SESSION -u WINEPREFIX "$root/scripts/run" 2>&1)
+output=$(env -u DISPLAY -u QUILLON_WINE_SESSION -u WINEPREFIX QUILLON_TEST_TAG="$tag" "$root/scripts/run" 2>&1)
 echo "$output" | tail -n 3
 echo "$output" | grep -qx "$png" || { echo "FAIL: the path was not printed"; exit 1; }
 geometry=$(identify -format '%m %w %h' "$png")
@@ -16,6 +18,12 @@ echo "screenshot: $geometry"
 colours=$(identify -format '%k' "$png")
 [ "$colours" -gt 4 ] || { echo "FAIL: the screenshot holds only $colours colours"; exit 1; }
 sleep 1
-left=$(ps -eo stat=,args= | awk '$1 !~ /^Z/ && /ridava-host.exe|Quillon.exe/ && !/awk/')
-[ -z "$left" ] || { echo "FAIL: the host or Quillon still runs: $left"; exit 1; }
+left=
+for environ in /proc/[0-9]*/environ; do
+    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    left+=$(ps -o stat=,pid=,args= -p "$pid" 2>/dev/null | awk '$1 !~ /^Z/')
+done
+[ -z "$left" ] || { echo "FAIL: the run left these running: $left"; exit 1; }
 echo "scripts/run screenshot: ok"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "model/refresh_view.h"
+#include "ui/refresh_view.h"
 #include "res/resource.h"
 #include "tests/win/block.h"
 #include "ui/main_window.h"

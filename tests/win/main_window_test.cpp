@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "model/refresh_view.h"
+#include "ui/refresh_view.h"
 #include "res/resource.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
@@ -223,6 +223,30 @@ TEST(MainWindowStart, FirstRefreshShowsABlockThatExists)
     EXPECT_EQ(TextOf(StatusBar), "Total 39 byte(s) / 34 byte(s) in use.");
     DestroyMainWindow(window);
     CloseBlock(block);
+}
+
+// Refuses the creation of the main window, as the platform does when it
+// cannot make one: AppMain must not report a normal run.
+LRESULT CALLBACK RefuseMainWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        char name[100] = {};
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        if (std::string(name) == "QUILLON")
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(MainWindowStart, AWindowThatCannotBeCreatedEndsWithCodeOne)
+{
+    HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseMainWindow, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const int code = AppMain(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(TextPane, nullptr) << "no pane without a main window";
+    EXPECT_EQ(StatusBar, nullptr) << "no status bar without a main window";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <commctrl.h>
 
-#include "model/refresh_view.h"
+#include "ui/refresh_view.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/fail_alloc.h"
@@ -138,11 +138,76 @@ TEST_F(RefreshViewTest, RunningOutOfMemoryChangesNothing)
     }
 }
 
+// A pane that takes its texts through this procedure: it notes the cursor
+// at the moment the text arrives, and refuses the text when asked to, as an
+// edit control does when it cannot make room for it.
+WNDPROC original_pane_proc = nullptr;
+bool pane_refuses = false;
+HCURSOR cursor_at_set_text = nullptr;
+
+LRESULT CALLBACK WatchingPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETTEXT) {
+        cursor_at_set_text = GetCursor();
+        if (pane_refuses)
+            return FALSE;
+    }
+    return CallWindowProcA(original_pane_proc, window, message, wParam, lParam);
+}
+
+class WatchedPaneTest : public RefreshViewTest {
+protected:
+    void SetUp() override
+    {
+        RefreshViewTest::SetUp();
+        original_pane_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(TextPane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchingPaneProc)));
+        pane_refuses = false;
+        cursor_at_set_text = nullptr;
+    }
+};
+
+TEST_F(WatchedPaneTest, ARefusedTextLeavesTheStatusLineAndFails)
+{
+    block = CreateBlock(kContent);
+    pane_refuses = true;
+    for (DisplayMode mode : {Grouped, Raw}) {
+        ViewMode = mode;
+        EXPECT_FALSE(RefreshView(TextPane)) << "mode " << mode;
+        ExpectTexts("pane before", "status before", mode == Raw ? "raw" : "grouped");
+    }
+    pane_refuses = false;
+    EXPECT_TRUE(RefreshView(TextPane));
+    ExpectTexts(kRaw, kStatus, "once the pane takes the text again");
+}
+
+TEST_F(WatchedPaneTest, TheWaitCursorShowsWhileThePaneTakesItsText)
+{
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_NE(arrow, wait);
+    block = CreateBlock(kContent);
+    for (bool refused : {false, true}) {
+        pane_refuses = refused;
+        SetCursor(arrow);
+        cursor_at_set_text = nullptr;
+        EXPECT_EQ(RefreshView(TextPane), !refused);
+        EXPECT_EQ(cursor_at_set_text, wait) << (refused ? "refused" : "taken") << ": while the pane takes its text";
+        EXPECT_EQ(GetCursor(), arrow) << (refused ? "refused" : "taken") << ": afterwards";
+    }
+    CloseBlock(block);
+    SetCursor(arrow);
+    EXPECT_FALSE(RefreshView(TextPane));
+    EXPECT_EQ(GetCursor(), arrow) << "no block: the cursor is back too";
+}
+
+// With no pane there is nowhere to show the block: nothing is set, and the
+// refresh says it showed nothing.
 TEST(RefreshViewWithoutWindows, SetsNothingAndDoesNotCrash)
 {
     StatusBar = TextPane = nullptr;
     TestBlock block = CreateBlock(kContent);
-    EXPECT_TRUE(RefreshView(TextPane));
+    EXPECT_FALSE(RefreshView(TextPane));
     CloseBlock(block);
 }
 

@@ -6,10 +6,11 @@
 
 #include <string>
 
-#include "model/shared_block.h"
+#include "platform/read_shared_block.h"
 #include "res/resource.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
+#include "tests/win/child.h"
 #include "tests/win/processes.h"
 
 namespace {
@@ -29,66 +30,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
     CloseHandle(file);
 }
 
-// A child process with its standard input and error on pipes.
-struct Child {
-    PROCESS_INFORMATION process{};
-    HANDLE input = nullptr;  // our end of its stdin
-    HANDLE errors = nullptr; // our end of its stderr
-};
-
-Child Start(const std::string& program, const std::string& arguments)
+// Finish with everything it printed, output and errors.
+DWORD FinishAll(Child& child, std::string& printed)
 {
-    Child child;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE in_read, in_write, err_read, err_write;
-    CreatePipe(&in_read, &in_write, &inherit, 0);
-    CreatePipe(&err_read, &err_write, &inherit, 0);
-    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = err_write;
-    startup.hStdError = err_write;
-    std::string command = "\"" + program + "\" " + arguments;
-    if (CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                       &startup, &child.process)) {
-        child.input = in_write;
-        child.errors = err_read;
-    } else {
-        CloseHandle(in_write);
-        CloseHandle(err_read);
-    }
-    CloseHandle(in_read);
-    CloseHandle(err_write);
-    return child;
-}
-
-// Closes its input (which stops a host), waits for the end and returns the
-// exit code and everything it printed.
-DWORD Finish(Child& child, std::string* printed = nullptr)
-{
-    if (child.input)
-        CloseHandle(child.input);
-    child.input = nullptr;
-    std::string text;
-    char buffer[512];
-    DWORD got = 0;
-    while (child.errors && ReadFile(child.errors, buffer, sizeof buffer, &got, nullptr) && got)
-        text.append(buffer, got);
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(child.process.hProcess, 15000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(child.process.hProcess, &code);
-    else
-        TerminateProcess(child.process.hProcess, 99);
-    CloseHandle(child.process.hProcess);
-    CloseHandle(child.process.hThread);
-    if (child.errors)
-        CloseHandle(child.errors);
-    child = Child{};
-    if (printed)
-        *printed = text;
+    std::string errors;
+    const DWORD code = Finish(child, &printed, &errors);
+    printed += errors;
     return code;
 }
 
@@ -129,7 +76,7 @@ TEST(RidavaHost, PublishesFilesExactly)
         ASSERT_NE(host.process.hProcess, nullptr) << c.name;
         EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.name;
         std::string printed;
-        EXPECT_EQ(Finish(host, &printed), 0u) << c.name << ": " << printed;
+        EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << ": " << printed;
         ByteString gone = "untouched";
         EXPECT_FALSE(ReadSharedBlock(gone)) << c.name << ": the block ends with the host";
         DeleteFileA(path.c_str());
@@ -159,7 +106,7 @@ TEST(RidavaHost, ReReadsTheFileOnEachInputLine)
     Sleep(300);
     EXPECT_EQ(Shown(BlockWhenItIs(Bytes("c␁x␍␊"))), Shown(Bytes("c␁x␍␊"))) << "file gone";
     std::string printed;
-    EXPECT_EQ(Finish(host, &printed), 1u) << printed;
+    EXPECT_EQ(FinishAll(host, printed), 1u) << printed;
     EXPECT_NE(printed.find("keeps its last content"), std::string::npos) << printed;
 }
 
@@ -195,7 +142,7 @@ TEST(RidavaHost, RefusesBadInputWithAMessage)
         Child host = Start(Beside("ridava-host.exe"), c.arguments);
         ASSERT_NE(host.process.hProcess, nullptr) << c.name;
         std::string printed;
-        const DWORD code = Finish(host, &printed);
+        const DWORD code = FinishAll(host, printed);
         EXPECT_NE(code, 0u) << c.name;
         EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": printed " << printed;
         ByteString none = "untouched";
@@ -225,11 +172,73 @@ TEST(RidavaHost, RefusesANameThatIsTaken)
         ASSERT_NE(holder, nullptr) << c.name;
         Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
         std::string printed;
-        EXPECT_NE(Finish(host, &printed), 0u) << c.name;
+        EXPECT_NE(FinishAll(host, printed), 0u) << c.name;
         EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": printed " << printed;
         CloseHandle(holder);
     }
     DeleteFileA(path.c_str());
+}
+
+void WriteFileBytesW(const std::string& utf8_path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(Wide(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                              nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Each file publishes exactly its own bytes, whatever its name, also where
+// the code page cannot spell the name and a look-alike ASCII file (what a
+// best-fit mapping of the name gives) lies beside it.
+TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
+{
+    const struct {
+        const char* name;
+        const char* file;       // UTF-8
+        const char* look_alike; // ASCII
+    } cases[] = {
+        {"ASCII with spaces", "block one.txt", "block_one.txt"},
+        {"Japanese", "\xE3\x83\x96\xE3\x83\xAD\xE3\x83\x83\xE3\x82\xAF.txt", "block.txt"}, // ブロック
+        {"Hangul", "\xEB\xB8\x94\xEB\xA1\x9D.txt", "block.txt"},                           // 블록
+        {"accented Latin", "caf\xC3\xA9.txt", "cafe.txt"},                                 // café
+        {"emoji and a space", "\xF0\x9F\x93\xA6 box.txt", "box.txt"},                        // 📦
+        {"accents and spaces", "na\xC3\xAFve r\xC3\xA9sum\xC3\xA9.txt", "naive resume.txt"},   // naïve résumé
+    };
+    for (const auto& c : cases) {
+        const std::string folder = TempPath("names");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        const std::string path = folder + "\\" + c.file;
+        const std::string look_alike = folder + "\\" + c.look_alike;
+        const std::string own = "name.case\x01" + std::string(c.name) + "\r\n";
+        WriteFileBytesW(path, own);
+        WriteFileBytesW(look_alike, "name.case\x01the look-alike\r\n");
+        for (const char* option : {"", "--text "}) {
+            Child host = Start(Beside("ridava-host.exe"), option + ("\"" + path + "\""));
+            ASSERT_NE(host.process.hProcess, nullptr) << c.name;
+            EXPECT_EQ(Shown(BlockWhenItIs(own)), Shown(own)) << c.name << " " << option;
+            std::string printed;
+            EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << " " << option << ": " << printed;
+        }
+        DeleteFileW(Wide(path).c_str());
+        DeleteFileW(Wide(look_alike).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+}
+
+// The host's messages carry the file's name and the system's text as UTF-8
+// when they go to a pipe, as they do to the terminal that runs Wine.
+TEST(RidavaHost, MessagesAreUtf8OnAPipe)
+{
+    const std::string missing = TempPath("\xE5\xAD\x98\xE5\x9C\xA8\xE3\x81\x97\xE3\x81\xAA\xE3\x81\x84.txt"); // 存在しない
+    Child host = Start(Beside("ridava-host.exe"), "\"" + missing + "\"");
+    ASSERT_NE(host.process.hProcess, nullptr);
+    std::string printed;
+    EXPECT_EQ(FinishAll(host, printed), 2u) << printed;
+    EXPECT_NE(printed.find("cannot open " + missing + ": "), std::string::npos) << printed;
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, printed.data(), int(printed.size()), nullptr, 0) > 0,
+              true)
+        << "not UTF-8: " << printed;
 }
 
 // --- end to end: the host publishes, Quillon.exe shows it ---

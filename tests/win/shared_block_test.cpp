@@ -1,7 +1,7 @@
 // ReadSharedBlock against real named mappings.
 #include <gtest/gtest.h>
 
-#include "model/shared_block.h"
+#include "platform/read_shared_block.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "model/shared_block.h"
+#include "platform/read_shared_block.h"
 
 namespace {
 

@@ -1,0 +1,298 @@
+// ridava-dump run as its own process: what it prints is what a running
+// Quillon.exe shows, its saved file publishes the same block again, its
+// watch prints each change once, and every failure has its message, its
+// exit code and leaves files as they were.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/native/bytes.h"
+#include "tests/win/block.h"
+#include "tests/win/child.h"
+#include "tests/win/processes.h"
+
+namespace {
+
+struct Printed {
+    DWORD code;
+    std::string out;
+    std::string err;
+};
+
+Printed Dump(const std::string& arguments)
+{
+    Child dump = Start(Beside("ridava-dump.exe"), arguments);
+    Printed p{};
+    if (!dump.process.hProcess) {
+        p.code = DWORD(-2);
+        return p;
+    }
+    p.code = Finish(dump, &p.out, &p.err);
+    return p;
+}
+
+std::string TempFolder(const char* name)
+{
+    char dir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, dir);
+    const std::string folder = std::string(dir) + "quillon-dump-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The names in a folder, to see that nothing was left behind.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    for (const std::string& name : FilesIn(folder)) {
+        const std::string path = folder + "\\" + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileA(path.c_str()))
+            RemoveDirectoryA(path.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+struct BlockCase {
+    const char* name;
+    std::uint32_t header; // 0: right for the content
+    std::string content;
+};
+
+// Each block as Quillon.exe shows it (pane and status bar, in both modes)
+// and as ridava-dump prints it.
+TEST(RidavaDump, PrintsWhatQuillonShows)
+{
+    const BlockCase cases[] = {
+        {"worked example", 0, Bytes("b.name␁Two␍␊a.name␁One␍␊a.age␁10␍␊")},
+        {"Shift_JIS values", 0, Bytes("g.\x96\xbc\x91\x4f␁\x92\x6c\x82\xcd\x93\xfa\x96\x7b␍␊g.k␁\x83\x5c␍␊")},
+        {"a NUL inside", 0, Bytes("a.k␁v␍␊␀b.k␁hidden␍␊")},
+        {"lone CRs", 0, Bytes("a.k␁one␍two␍␊a.j␁␍␍␊")},
+        {"0x01 inside a value", 0, Bytes("a.k␁x␁y␁z␍␊")},
+        {"header of 4", 4, Bytes("a.k␁not declared␍␊")},
+    };
+    for (const BlockCase& c : cases) {
+        const std::uint32_t header = c.header ? c.header : std::uint32_t(c.content.size() + 4);
+        TestBlock block = CreateBlock(header, c.content, c.content.size() + 4);
+        ASSERT_NE(block.view, nullptr) << c.name;
+
+        Child viewer = Start(Beside("Quillon.exe"), "");
+        ASSERT_NE(viewer.process.hProcess, nullptr) << c.name;
+        WaitForInputIdle(viewer.process.hProcess, 10000);
+        HWND window = WaitForQuillonWindow(viewer.process.dwProcessId);
+        ASSERT_NE(window, nullptr) << c.name;
+        HWND pane = FindWindowExA(window, nullptr, "EDIT", nullptr);
+        HWND status = FindWindowExA(window, nullptr, "msctls_statusbar32", nullptr);
+        const std::string grouped_pane = WindowText(pane);
+        const std::string status_line = WindowText(status);
+        SendMessageA(window, WM_COMMAND, CMD_RAW, 0);
+        const std::string raw_pane = WindowText(pane);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(Finish(viewer), 0u) << c.name;
+
+        const Printed grouped = Dump(""), raw = Dump("--raw"), line = Dump("--status");
+        if (header == 4) { // no content: Quillon shows nothing, the tool says so
+            EXPECT_EQ(grouped_pane, "") << c.name;
+            EXPECT_EQ(status_line, "Quillon") << c.name;
+            for (const Printed* p : {&grouped, &raw, &line}) {
+                EXPECT_EQ(p->code, 1u) << c.name;
+                EXPECT_EQ(p->out, "") << c.name;
+                EXPECT_NE(p->err.find("holds no content"), std::string::npos) << c.name << ": " << p->err;
+            }
+        } else {
+            EXPECT_EQ(grouped.code, 0u) << c.name << ": " << grouped.err;
+            EXPECT_EQ(Shown(grouped.out), Shown(grouped_pane)) << c.name << ": grouped";
+            EXPECT_EQ(raw.code, 0u) << c.name << ": " << raw.err;
+            EXPECT_EQ(Shown(raw.out), Shown(raw_pane)) << c.name << ": raw";
+            EXPECT_EQ(line.code, 0u) << c.name << ": " << line.err;
+            EXPECT_EQ(line.out, status_line + "\r\n") << c.name << ": status";
+        }
+        CloseBlock(block);
+    }
+}
+
+TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
+{
+    const std::string folder = TempFolder("save");
+    const std::string first = folder + "\\first block.bin", second = folder + "\\second.bin";
+    const std::string content = Bytes("b.k␁v␍␊␀after the NUL␁\x82\xa0␍lone CR␍␊a.");
+    TestBlock block = CreateBlock(content);
+    const Printed saved = Dump("--save \"" + first + "\"");
+    CloseBlock(block);
+    EXPECT_EQ(saved.code, 0u) << saved.err;
+    EXPECT_EQ(Shown(ReadFileBytes(first)), Shown(content));
+
+    Child host = Start(Beside("ridava-host.exe"), "\"" + first + "\"");
+    ASSERT_NE(host.process.hProcess, nullptr);
+    Printed again{};
+    for (int i = 0; i < 100; ++i, Sleep(50)) {
+        again = Dump("--save \"" + second + "\"");
+        if (again.code == 0)
+            break;
+    }
+    EXPECT_EQ(Finish(host), 0u);
+    EXPECT_EQ(again.code, 0u) << again.err;
+    EXPECT_EQ(Shown(ReadFileBytes(second)), Shown(content)) << "saved, published and saved again";
+    EXPECT_EQ(FilesIn(folder).size(), 2u) << "no temporary file is left";
+    RemoveFolder(folder);
+}
+
+// Reads what a running watch printed so far, without waiting for more.
+void ReadAvailable(HANDLE pipe, std::string& into)
+{
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (!ReadFile(pipe, chunk.data(), available, &got, nullptr))
+            break;
+        into.append(chunk, 0, got);
+    }
+}
+
+std::size_t CountSeparators(const std::string& text)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find("--- "); at != std::string::npos; at = text.find("\r\n--- ", at + 1))
+        ++n;
+    return n;
+}
+
+// A host rewrites the block three times (and once with the same bytes)
+// while the watch polls every 50 ms: one print for the first content and
+// one per change. A closed output then ends the watch with 0.
+TEST(RidavaDump, WatchPrintsEachChangeOnce)
+{
+    const std::string contents[] = {Bytes("a.k␁one␍␊"), Bytes("a.k␁two, longer␍␊"), Bytes("a.k␁3␍␊"),
+                                    Bytes("b.k␁four␍␊")};
+    TestBlock block = CreateBlock(std::uint32_t(contents[0].size() + 4), contents[0], 4096);
+    Child watch = Start(Beside("ridava-dump.exe"), "--watch 0.05");
+    ASSERT_NE(watch.process.hProcess, nullptr);
+    std::string printed;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            WriteBlock(block, std::uint32_t(contents[i].size() + 4), contents[i]);
+        Sleep(400); // about eight polls
+        WriteBlock(block, std::uint32_t(contents[i].size() + 4), contents[i]); // the same bytes again
+        Sleep(400);
+        ReadAvailable(watch.output, printed);
+    }
+    EXPECT_EQ(CountSeparators(printed), 4u) << Shown(printed);
+    for (const char* expected : {"k: one\r\n", "k: two, longer\r\n", "k: 3\r\n", "id: b\r\nk: four\r\n"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << Shown(expected) << " in " << Shown(printed);
+    const std::size_t line_end = printed.find("\r\n");
+    ASSERT_NE(line_end, std::string::npos);
+    EXPECT_EQ(printed.substr(0, 4), "--- ") << "the first line is the separator: " << Shown(printed);
+    EXPECT_EQ(printed.substr(line_end - 4, 4), " ---") << Shown(printed.substr(0, line_end));
+
+    CloseHandle(watch.output); // nobody reads any more ...
+    watch.output = nullptr;
+    const std::string last = Bytes("c.k␁five␍␊");
+    WriteBlock(block, std::uint32_t(last.size() + 4), last); // ... which the next print finds
+    std::string out, err;
+    EXPECT_EQ(Finish(watch, &out, &err), 0u) << err;
+    CloseBlock(block);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string arguments;
+    bool block;
+    DWORD code;
+    const char* message;
+};
+
+TEST(RidavaDump, FailuresSayWhyAndLeaveFilesAsTheyWere)
+{
+    const std::string folder = TempFolder("failures");
+    const std::string existing = folder + "\\existing.bin";
+    const std::string read_only = folder + "\\read-only.bin";
+    const std::string sub = folder + "\\a folder";
+    CreateDirectoryA(sub.c_str(), nullptr);
+    WriteFileBytes(existing, "kept");
+    WriteFileBytes(read_only, "kept too");
+    SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY);
+    const FailureCase cases[] = {
+        {"no block", "", false, 1, "no block named \"Ridava\""},
+        {"no block, raw", "--raw", false, 1, "no block named \"Ridava\""},
+        {"no block, save over a file", "--save \"" + existing + "\"", false, 1, "no block named \"Ridava\""},
+        {"unknown option", "--fast", true, 2, "unknown option \"--fast\""},
+        {"an argument", "Ridava", true, 2, "unexpected argument"},
+        {"two modes", "--raw --status", true, 2, "takes nothing after it"},
+        {"save without FILE", "--save", true, 2, "--save takes one FILE"},
+        {"watch without seconds", "--watch", true, 2, "--watch takes"},
+        {"watch too often", "--watch 0.01", true, 2, "from 0.05"},
+        {"watch, not a number", "--watch soon", true, 2, "from 0.05"},
+        {"save to a folder", "--save \"" + sub + "\"", true, 3, "it is a folder"},
+        {"save into a missing folder", "--save \"" + folder + "\\missing\\x.bin\"", true, 3, "cannot write"},
+        // Windows' MoveFileEx refuses to replace a read-only file; Wine's
+        // replaces it, so the tool checks the attribute itself.
+        {"save over a read-only file", "--save \"" + read_only + "\"", true, 3, "it is read-only"},
+    };
+    for (const FailureCase& c : cases) {
+        TestBlock block{};
+        if (c.block)
+            block = CreateBlock(Bytes("a.k␁v␍␊"));
+        const Printed p = Dump(c.arguments);
+        CloseBlock(block);
+        EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
+        EXPECT_EQ(p.out, "") << c.name;
+        EXPECT_NE(p.err.find(c.message), std::string::npos) << c.name << ": " << p.err;
+        if (c.code == 2) {
+            EXPECT_NE(p.err.find("usage: ridava-dump"), std::string::npos) << c.name << ": " << p.err;
+        }
+        EXPECT_EQ(ReadFileBytes(existing), "kept") << c.name;
+        EXPECT_EQ(ReadFileBytes(read_only), "kept too") << c.name;
+        EXPECT_EQ(FilesIn(folder).size(), 3u) << c.name << ": nothing written beside them";
+        EXPECT_EQ(FilesIn(sub).size(), 0u) << c.name << ": nothing written in the folder";
+    }
+    const Printed help = Dump("--help");
+    EXPECT_EQ(help.code, 0u);
+    EXPECT_EQ(help.out.rfind("usage: ridava-dump", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveFolder(folder);
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// ridava-dump: the "Ridava" block on the command line, rendered by the same
+// code as Quillon's window, so that it prints byte for byte what the pane
+// and the status bar would show.
+//
+//   ridava-dump                        the grouped report
+//   ridava-dump --raw                  the raw text, up to its first NUL
+//   ridava-dump --status               the status line, then CR LF
+//   ridava-dump --save FILE            the block's content, exactly, to FILE
+//   ridava-dump --watch SECONDS [--raw]
+//                                      reads again every SECONDS and prints
+//                                      each new content, after a separator
+//                                      line with the local time
+//   ridava-dump --help
+//
+// Standard output takes bytes as they are: no line end is translated and no
+// character set is converted.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "model/view_text.h"
+#include "platform/read_shared_block.h"
+#include "tools/console_text.h"
+
+namespace {
+
+constexpr char kProgram[] = "ridava-dump";
+
+constexpr char kUsage[] =
+    "usage: ridava-dump [--raw | --status | --save FILE | --watch SECONDS [--raw] | --help]\r\n"
+    "Prints the \"Ridava\" block as Quillon shows it:\r\n"
+    "  (nothing)              the grouped report (Quillon's default view)\r\n"
+    "  --raw                  the raw text, each 0x01 as \",\", up to the first NUL\r\n"
+    "  --status               the status line, \"Total N byte(s) / M byte(s) in use.\"\r\n"
+    "  --save FILE            writes the block's content exactly to FILE, which\r\n"
+    "                         \"ridava-host FILE\" publishes again; FILE is replaced\r\n"
+    "                         only once the whole content is written\r\n"
+    "  --watch SECONDS        reads again every SECONDS (at least 0.05) and prints\r\n"
+    "                         the grouped report (or with --raw the raw text) each\r\n"
+    "                         time the content changes, after a line with the time;\r\n"
+    "                         Ctrl+C ends it\r\n"
+    "  --help                 this text\r\n"
+    "Exit codes: 0 printed or saved; 1 no block, or its content is empty;\r\n"
+    "2 bad usage; 3 FILE cannot be written.\r\n";
+
+enum ExitCode { kDone = 0, kNothingToShow = 1, kBadUsage = 2, kCannotWrite = 3 };
+
+std::atomic<bool> interrupted{false};
+HANDLE wake = nullptr; // set by Ctrl+C, so a waiting watch ends at once
+
+BOOL WINAPI OnConsoleControl(DWORD)
+{
+    interrupted = true;
+    if (wake)
+        SetEvent(wake);
+    return TRUE;
+}
+
+int BadUsage(const std::string& why)
+{
+    if (!why.empty())
+        PrintError(kProgram, why);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kUsage, DWORD(std::strlen(kUsage)), &written, nullptr);
+    return kBadUsage;
+}
+
+// All of bytes to standard output; false when the output is gone.
+bool WriteOut(const char* bytes, std::size_t size)
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(size < (1u << 24) ? size : (1u << 24));
+        if (!WriteFile(out, bytes, chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// What a pane shows of a text: the platform takes it up to its first NUL.
+std::string AsShown(const ByteString& text)
+{
+    return std::string(text.c_str());
+}
+
+// The block, or kNothingToShow with the reason on standard error.
+int Read(ByteString& snapshot)
+{
+    if (!ReadSharedBlock(snapshot)) {
+        PrintError(kProgram, "no block named \"Ridava\" (is its host running?)");
+        return kNothingToShow;
+    }
+    if (snapshot.empty()) {
+        PrintError(kProgram, "the block \"Ridava\" holds no content");
+        return kNothingToShow;
+    }
+    return kDone;
+}
+
+int Print(DisplayMode mode, bool status)
+{
+    ByteString snapshot;
+    if (const int code = Read(snapshot))
+        return code;
+    const std::string text = status ? FormatStatusLine(snapshot) + "\r\n" : AsShown(BuildViewText(snapshot, mode));
+    WriteOut(text.data(), text.size()); // a closed output has nobody left to tell
+    return kDone;
+}
+
+// Writes the content to a new file beside FILE, then puts it in FILE's
+// place in one step: FILE is never half-written, and a failure or an
+// interruption leaves an existing FILE as it was and no file behind.
+int Save(const std::wstring& path)
+{
+    ByteString snapshot;
+    if (const int code = Read(snapshot))
+        return code;
+    const std::string name = Utf8(path);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        PrintError(kProgram, "cannot write " + name + ": it is a folder");
+        return kCannotWrite;
+    }
+    // Windows refuses to replace a read-only file, but not every platform
+    // that runs this does (Wine replaces it): ask first.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        PrintError(kProgram, "cannot write " + name + ": it is read-only");
+        return kCannotWrite;
+    }
+    const std::wstring temporary = path + L".ridava-dump-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        PrintError(kProgram, "cannot write " + name + ": " + SystemMessage(GetLastError()));
+        return kCannotWrite;
+    }
+    std::string error;
+    std::size_t done = 0;
+    while (error.empty() && done < snapshot.size()) {
+        if (interrupted) {
+            error = "interrupted";
+            break;
+        }
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<std::size_t>(snapshot.size() - done, 1u << 20));
+        if (!WriteFile(file, snapshot.data() + done, chunk, &written, nullptr) || written == 0)
+            error = SystemMessage(GetLastError());
+        done += written;
+    }
+    if (error.empty() && !FlushFileBuffers(file))
+        error = SystemMessage(GetLastError());
+    CloseHandle(file);
+    if (error.empty() && !interrupted &&
+        !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = SystemMessage(GetLastError());
+    if (error.empty() && interrupted)
+        error = "interrupted";
+    if (!error.empty()) {
+        DeleteFileW(temporary.c_str());
+        PrintError(kProgram, "cannot write " + name + ": " + error);
+        return kCannotWrite;
+    }
+    return kDone;
+}
+
+std::string SeparatorLine()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char line[64];
+    std::snprintf(line, sizeof line, "--- %04u-%02u-%02u %02u:%02u:%02u.%03u ---\r\n", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return line;
+}
+
+// Prints the rendering of every new content until Ctrl+C or until the
+// output is closed; both end it normally. A rendering that does not end its
+// last line gets a line end, so the next separator starts a line.
+int Watch(double seconds, DisplayMode mode)
+{
+    wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const DWORD interval = DWORD(std::lround(seconds * 1000));
+    ByteString last;
+    bool printed = false;
+    while (!interrupted) {
+        ByteString snapshot;
+        if (ReadSharedBlock(snapshot) && !snapshot.empty() && (!printed || snapshot != last)) {
+            std::string text = SeparatorLine() + AsShown(BuildViewText(snapshot, mode));
+            if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+                text += "\r\n";
+            if (!WriteOut(text.data(), text.size()))
+                break; // nobody reads any more
+            last.swap(snapshot);
+            printed = true;
+        }
+        WaitForSingleObject(wake, interval);
+    }
+    return kDone;
+}
+
+// Seconds as the watch takes them: a plain decimal number, at least 0.05,
+// at most a day.
+bool ParseSeconds(const std::wstring& text, double& seconds)
+{
+    if (text.empty() || text.find_first_not_of(L"0123456789.") != std::wstring::npos)
+        return false;
+    wchar_t* end = nullptr;
+    seconds = std::wcstod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(seconds) && seconds >= 0.05 && seconds <= 86400;
+}
+
+} // namespace
+
+int main()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv)
+        return BadUsage("cannot read the command line");
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    LocalFree(argv);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+
+    if (args.empty())
+        return Print(Grouped, false);
+    if (args.size() == 1 && args[0] == L"--help") {
+        WriteOut(kUsage, std::strlen(kUsage));
+        return kDone;
+    }
+    if (args.size() == 1 && args[0] == L"--raw")
+        return Print(Raw, false);
+    if (args.size() == 1 && args[0] == L"--status")
+        return Print(Grouped, true);
+    if (args[0] == L"--save") {
+        if (args.size() != 2 || args[1].empty())
+            return BadUsage("--save takes one FILE");
+        return Save(args[1]);
+    }
+    const bool raw_first = args[0] == L"--raw" && args.size() == 3;
+    if (args[raw_first ? 1 : 0] == L"--watch") {
+        const std::size_t at = raw_first ? 2 : 1;
+        const bool raw = raw_first || (args.size() == 3 && args[2] == L"--raw");
+        if (at >= args.size() || args.size() != (raw ? 3u : 2u))
+            return BadUsage("--watch takes SECONDS, and --raw or nothing after them");
+        double seconds = 0;
+        if (!ParseSeconds(args[at], seconds))
+            return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(args[at]) + "\"");
+        return Watch(seconds, raw ? Raw : Grouped);
+    }
+    for (const wchar_t* known : {L"--raw", L"--status", L"--help"})
+        if (args[0] == known)
+            return BadUsage("\"" + Utf8(args[0]) + "\" takes nothing after it");
+    return BadUsage((args[0].rfind(L"-", 0) == 0 ? "unknown option \"" : "unexpected argument \"") + Utf8(args[0]) +
+                    "\"");
+}
