@@ -16,6 +16,8 @@
 
 #include "bench/blocks.h"
 #include "res/resource.h"
+#include "ui/app_main.h"
+#include "ui/commands.h"
 #include "ui/main_window.h"
 #include "ui/refresh_view.h"
 

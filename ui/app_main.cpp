@@ -1,3 +1,5 @@
+#include "ui/app_main.h"
+
 #include "res/resource.h"
 #include "ui/main_window.h"
 

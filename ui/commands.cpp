@@ -1,6 +1,7 @@
-#include "ui/refresh_view.h"
+#include "ui/commands.h"
+
 #include "res/resource.h"
-#include "ui/main_window.h"
+#include "ui/refresh_view.h"
 
 void ToggleRawMode(HWND window)
 {

@@ -1,10 +1,11 @@
-#include <windows.h>
+#include "ui/main_window.h"
 
 #include <commctrl.h>
 
-#include "ui/refresh_view.h"
 #include "res/resource.h"
-#include "ui/main_window.h"
+#include "ui/app_main.h"
+#include "ui/refresh_view.h"
+#include "ui/window_proc.h"
 
 int StatusBarHeight = 0;
 HFONT PaneFont = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/app_main.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {

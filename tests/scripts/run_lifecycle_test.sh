@@ -21,7 +21,7 @@ fail() {
 left_running() {
     local environ pid
     for environ in /proc/[0-9]*/environ; do
-        tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
+        { tr "\0" "\n" <"$environ"; } 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
         pid=${environ#/proc/}
         pid=${pid%/environ}
         ps -o stat=,pid=,args= -p "$pid" 2>/dev/null
@@ -57,11 +57,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-printf 'a.k\tfirst\n' >"$tmp/first.txt"                # 12 bytes of content
+printf 'a.k\tfirst\n' >"$tmp/first.txt"                # 11 bytes of content
 printf 'b.k\tthe second file\n' >"$tmp/second.txt"     # 21
 printf 'no dot on this line\n' >"$tmp/no-group.txt"    # 21, grouped view empty
 : >"$tmp/empty.txt"
-first_status='Total 16 byte(s) / 12 byte(s) in use.'
+first_status='Total 15 byte(s) / 11 byte(s) in use.'
 second_status='Total 25 byte(s) / 21 byte(s) in use.'
 
 # --- Ctrl+C at two moments, then a run with another file shows that file ---

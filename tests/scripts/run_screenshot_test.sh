@@ -20,7 +20,7 @@ colours=$(identify -format '%k' "$png")
 sleep 1
 left=
 for environ in /proc/[0-9]*/environ; do
-    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
+    { tr "\0" "\n" <"$environ"; } 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
     pid=${environ#/proc/}
     pid=${pid%/environ}
     left+=$(ps -o stat=,pid=,args= -p "$pid" 2>/dev/null | awk '$1 !~ /^Z/')

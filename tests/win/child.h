@@ -20,6 +20,7 @@ struct Child {
     HANDLE input = nullptr;  // our end of its stdin
     HANDLE output = nullptr; // our end of its stdout
     HANDLE errors = nullptr; // our end of its stderr
+    DWORD start_error = 0;   // GetLastError when it could not be started
 };
 
 inline Child Start(const std::string& program, const std::string& arguments)
@@ -45,6 +46,7 @@ inline Child Start(const std::string& program, const std::string& arguments)
         child.output = out_read;
         child.errors = err_read;
     } else {
+        child.start_error = GetLastError();
         CloseHandle(in_write);
         CloseHandle(out_read);
         CloseHandle(err_read);

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "ui/refresh_view.h"
 #include "res/resource.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/main_window_fixture.h"
 #include "ui/main_window.h"
+#include "ui/refresh_view.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <commctrl.h>
 
-#include "ui/refresh_view.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/fail_alloc.h"
+#include "ui/refresh_view.h"
 
 namespace {
 

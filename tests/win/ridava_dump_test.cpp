@@ -118,10 +118,16 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
         ASSERT_NE(block.view, nullptr) << c.name;
 
         Child viewer = Start(Beside("Quillon.exe"), "");
-        ASSERT_NE(viewer.process.hProcess, nullptr) << c.name;
-        WaitForInputIdle(viewer.process.hProcess, 10000);
-        HWND window = WaitForQuillonWindow(viewer.process.dwProcessId);
-        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_NE(viewer.process.hProcess, nullptr) << c.name << ": not started, error " << viewer.start_error;
+        if (viewer.process.hProcess)
+            WaitForInputIdle(viewer.process.hProcess, 10000);
+        HWND window = viewer.process.hProcess ? WaitForQuillonWindow(viewer.process.dwProcessId) : nullptr;
+        EXPECT_NE(window, nullptr) << c.name;
+        if (!window) {
+            Finish(viewer);
+            CloseBlock(block);
+            continue;
+        }
         HWND pane = FindWindowExA(window, nullptr, "EDIT", nullptr);
         HWND status = FindWindowExA(window, nullptr, "msctls_statusbar32", nullptr);
         const std::string grouped_pane = WindowText(pane);
