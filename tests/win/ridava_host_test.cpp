@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/read_shared_block.h"
@@ -193,6 +194,10 @@ void WriteFileBytesW(const std::string& utf8_path, const std::string& bytes)
 // best-fit mapping of the name gives) lies beside it.
 TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
 {
+    // The run that means to test under another code page says which.
+    if (const char* code_page = std::getenv("QUILLON_EXPECT_ACP")) {
+        ASSERT_EQ(GetACP(), UINT(std::atoi(code_page))) << "this run's code page";
+    }
     const struct {
         const char* name;
         const char* file;       // UTF-8
