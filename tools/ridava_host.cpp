@@ -44,10 +44,19 @@ BOOL WINAPI OnConsoleControl(DWORD)
     return TRUE;
 }
 
-int Fail(const std::string& message)
+// Exit codes, one for each way the host can end.
+enum ExitCode {
+    kDone = 0,          // stopped by Ctrl+C or the end of its input
+    kRereadFailed = 1,  // a re-read failed; the block kept its last content
+    kBadUsage = 2,
+    kCannotReadFile = 3, // missing, unreadable, a folder, or too large for a block
+    kCannotPublish = 4,  // the name is taken, or the block cannot be made
+};
+
+int Fail(ExitCode code, const std::string& message)
 {
     PrintError("ridava-host", message);
-    return 2;
+    return code;
 }
 
 // Reads a whole file; false with a message when it cannot.
@@ -189,8 +198,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live\n"
                  "Publishes the \"Ridava\" block until Ctrl+C or the end of standard input;\n"
-                 "in file mode, each line on standard input re-reads FILE.\n");
-    return 2;
+                 "in file mode, each line on standard input re-reads FILE.\n"
+                 "Exit codes: 0 stopped; 1 a re-read failed (the block kept its last content);\n"
+                 "2 bad usage; 3 FILE cannot be read or is too large; 4 the block cannot be made.\n");
+    return kBadUsage;
 }
 
 } // namespace
@@ -215,14 +226,14 @@ int main()
 
     std::string content, error;
     if (!live && !ReadWholeFile(path, text, content, error))
-        return Fail(error);
+        return Fail(kCannotReadFile, error);
     if (live)
         content = LiveSample(GatherFigures(0));
 
     const std::uint64_t size = std::max<std::uint64_t>(kSmallestBlock, content.size() + 4);
     Block block{};
     if (!CreateBlock(size, block, error))
-        return Fail(error);
+        return Fail(kCannotPublish, error);
     Publish(block, content, error);
     std::printf("ridava-host: published %zu bytes\n", content.size());
     std::fflush(stdout);
@@ -232,7 +243,7 @@ int main()
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     std::thread(WatchInput).detach();
 
-    int status = 0;
+    int status = kDone;
     for (unsigned long long update = 1; !stopping; ++update) {
         HANDLE events[] = {wake, reread};
         const DWORD which = WaitForMultipleObjects(2, events, FALSE, live ? 1000 : INFINITE);
@@ -246,7 +257,7 @@ int main()
                 std::printf("ridava-host: published %zu bytes\n", next.size());
             } else {
                 PrintError("ridava-host", error + "; the block keeps its last content");
-                status = 1;
+                status = kRereadFailed;
             }
             std::fflush(stdout);
         }

@@ -110,7 +110,7 @@ truncate -s 4294967296 "$tmp/huge.bin" # one byte more than a block can hold
 start=$SECONDS
 output=$(run "$tmp/huge.bin" 2>&1)
 status=$?
-[ "$status" -eq 2 ] || fail "failing host: exit code $status, expected the host's 2: $output"
+[ "$status" -eq 3 ] || fail "failing host: exit code $status, expected the host's 3: $output"
 echo "$output" | grep -q 'ridava-host: .*at most 4294967291' || fail "failing host: no host message: $output"
 [ $((SECONDS - start)) -lt 30 ] || fail "failing host: took $((SECONDS - start)) s"
 expect_nothing_left "failing host"
@@ -122,7 +122,7 @@ pid=$!
 wait_for_text "$out" 120 'Quillon shows' || fail "two runs: the first never showed its block: $(cat "$out")"
 output=$(run --text "$tmp/second.txt" 2>&1)
 status=$?
-[ "$status" -eq 3 ] || fail "two runs: the second exited with $status, expected 3: $output"
+[ "$status" -eq 5 ] || fail "two runs: the second exited with $status, expected 5: $output"
 echo "$output" | grep -q 'another scripts/run is running' || fail "two runs: no clear refusal: $output"
 grep -qxF "Quillon shows: $first_status" "$out" || fail "two runs: the first run's block changed: $(cat "$out")"
 kill -0 "$pid" 2>/dev/null || fail "two runs: the first run ended early"

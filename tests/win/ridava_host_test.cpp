@@ -115,6 +115,7 @@ struct BadCase {
     const char* name;
     std::string arguments;
     const char* message;
+    DWORD code;
 };
 
 TEST(RidavaHost, RefusesBadInputWithAMessage)
@@ -132,19 +133,18 @@ TEST(RidavaHost, RefusesBadInputWithAMessage)
     CloseHandle(file);
 
     const BadCase cases[] = {
-        {"no arguments", "", "usage:"},
-        {"unknown option", "--fast x", "usage:"},
-        {"too many arguments", "a b c", "usage:"},
-        {"missing file", "\"" + missing + "\"", "cannot open"},
-        {"a folder", "\"" + folder + "\"", "cannot "},
-        {"too large for the header", "\"" + huge + "\"", "at most 4294967291"},
+        {"no arguments", "", "usage:", 2},
+        {"unknown option", "--fast x", "usage:", 2},
+        {"too many arguments", "a b c", "usage:", 2},
+        {"missing file", "\"" + missing + "\"", "cannot open", 3},
+        {"a folder", "\"" + folder + "\"", "cannot ", 3},
+        {"too large for the header", "\"" + huge + "\"", "at most 4294967291", 3},
     };
     for (const BadCase& c : cases) {
         Child host = Start(Beside("ridava-host.exe"), c.arguments);
         ASSERT_NE(host.process.hProcess, nullptr) << c.name;
         std::string printed;
-        const DWORD code = FinishAll(host, printed);
-        EXPECT_NE(code, 0u) << c.name;
+        EXPECT_EQ(FinishAll(host, printed), c.code) << c.name;
         EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": printed " << printed;
         ByteString none = "untouched";
         EXPECT_FALSE(ReadSharedBlock(none)) << c.name << ": nothing published";
@@ -173,7 +173,7 @@ TEST(RidavaHost, RefusesANameThatIsTaken)
         ASSERT_NE(holder, nullptr) << c.name;
         Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
         std::string printed;
-        EXPECT_NE(FinishAll(host, printed), 0u) << c.name;
+        EXPECT_EQ(FinishAll(host, printed), 4u) << c.name;
         EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": printed " << printed;
         CloseHandle(holder);
     }
@@ -239,7 +239,7 @@ TEST(RidavaHost, MessagesAreUtf8OnAPipe)
     Child host = Start(Beside("ridava-host.exe"), "\"" + missing + "\"");
     ASSERT_NE(host.process.hProcess, nullptr);
     std::string printed;
-    EXPECT_EQ(FinishAll(host, printed), 2u) << printed;
+    EXPECT_EQ(FinishAll(host, printed), 3u) << printed;
     EXPECT_NE(printed.find("cannot open " + missing + ": "), std::string::npos) << printed;
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, printed.data(), int(printed.size()), nullptr, 0) > 0,
               true)
