@@ -68,7 +68,7 @@ done
 grep -q "Shift_JIS" "$release/README.txt" || fail "README.txt does not say that values must be Shift_JIS"
 [ "$(tr -d '\r' <"$release/LICENSE.txt")" = "$(cat "$root/LICENSE")" ] || fail "LICENSE.txt is not LICENSE"
 for exe in Quillon ridava-host ridava-dump; do
-    x86_64-w64-mingw32-objdump -h "$release/$exe.exe" | grep -q debug_info && fail "$exe.exe carries symbols"
+    x86_64-w64-mingw32-nm "$release/$exe.exe" 2>&1 | grep -q "no symbols" || fail "$exe.exe carries symbols"
     strings -a "$release/$exe.exe" | grep -qF "$root" && fail "$exe.exe holds the build path $root"
 done
 
