@@ -120,9 +120,9 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
 
         Child viewer = Start(Beside("Quillon.exe"), "");
         if (!viewer.process.hProcess) {
-            // Seen once under Wine in a full run, never reproduced in dozens
-            // since: CreateProcess refused a Quillon.exe started right after
-            // the previous one ended. Said here, and tried once more.
+            // Seen in two early runs under Wine, not in two dozen since:
+            // CreateProcess refused a Quillon.exe started right after the
+            // previous one ended. Said here, and tried once more.
             std::fprintf(stderr, "%s: Quillon.exe not started (error %lu); trying again\n", c.name,
                          static_cast<unsigned long>(viewer.start_error));
             Sleep(500);
