@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Ctrl+C ends `ridava-dump --watch` normally (exit 0), after it printed the
+# block once: Wine turns the terminal's SIGINT into the console's Ctrl+C
+# event, as Windows sends it. Runs in the Wine session of scripts/test, or
+# makes one of its own.
+set -u
+set -m # the watch gets a process group of its own, as a terminal's job does
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
+own_session= xvfb_pid=
+if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
+    own_session=1
+    export QUILLON_WINE_SESSION=1
+    [ -n "${DISPLAY:-}" ] || eval "$("$root/scripts/start-xvfb")"
+    "$root/scripts/wine-prefix"
+fi
+cleanup() {
+    exec 7>&- 2>/dev/null
+    [ -n "$own_session" ] && "$wineserver" -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+printf 'a.k\tv\n' >"$tmp/block.txt"
+mkfifo "$tmp/host-input"
+"$root/scripts/wine-run" "$root/build/windows/ridava-host.exe" --text "$tmp/block.txt" <"$tmp/host-input" >"$tmp/host.out" 2>&1 &
+host=$!
+exec 7>"$tmp/host-input"
+for _ in $(seq 100); do grep -q published "$tmp/host.out" && break; sleep 0.1; done
+grep -q published "$tmp/host.out" || fail "the host did not publish: $(cat "$tmp/host.out")"
+
+"$root/scripts/wine-run" "$root/build/windows/ridava-dump.exe" --watch 0.1 >"$tmp/watch.out" 2>&1 7>&- &
+watch=$!
+for _ in $(seq 100); do grep -q 'k: v' "$tmp/watch.out" && break; sleep 0.1; done
+kill -INT -- -"$watch"
+status=0
+wait "$watch" || status=$?
+[ "$status" -eq 0 ] || fail "Ctrl+C ended the watch with $status, expected 0: $(cat "$tmp/watch.out")"
+[ "$(grep -c '^--- ' "$tmp/watch.out")" -eq 1 ] || fail "the watch printed: $(cat "$tmp/watch.out")"
+exec 7>&-
+wait "$host" || fail "the host did not end with 0: $(cat "$tmp/host.out")"
+echo "ridava-dump --watch, Ctrl+C: ok"
