@@ -230,7 +230,6 @@ int main()
         return BadUsage("cannot read the command line");
     std::vector<std::wstring> args(argv + 1, argv + argc);
     LocalFree(argv);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 
     if (args.empty())
         return Print(Grouped, false);
@@ -245,6 +244,7 @@ int main()
     if (args[0] == L"--save") {
         if (args.size() != 2 || args[1].empty())
             return BadUsage("--save takes one FILE");
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE); // Ctrl+C: clean up, then stop
         return Save(args[1]);
     }
     const bool raw_first = args[0] == L"--raw" && args.size() == 3;
@@ -256,6 +256,7 @@ int main()
         double seconds = 0;
         if (!ParseSeconds(args[at], seconds))
             return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(args[at]) + "\"");
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE); // Ctrl+C: the normal end of a watch
         return Watch(seconds, raw ? Raw : Grouped);
     }
     for (const wchar_t* known : {L"--raw", L"--status", L"--help"})
