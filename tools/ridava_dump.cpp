@@ -89,10 +89,11 @@ bool WriteOut(const char* bytes, std::size_t size)
     return true;
 }
 
-// What a pane shows of a text: the platform takes it up to its first NUL.
-std::string AsShown(const ByteString& text)
+// How much of a text a pane shows: the platform takes it up to its first
+// NUL.
+std::size_t ShownSize(const ByteString& text)
 {
-    return std::string(text.c_str());
+    return std::strlen(text.c_str());
 }
 
 // The block, or kNothingToShow with the reason on standard error.
@@ -114,8 +115,8 @@ int Print(DisplayMode mode, bool status)
     ByteString snapshot;
     if (const int code = Read(snapshot))
         return code;
-    const std::string text = status ? FormatStatusLine(snapshot) + "\r\n" : AsShown(BuildViewText(snapshot, mode));
-    WriteOut(text.data(), text.size()); // a closed output has nobody left to tell
+    const ByteString text = status ? FormatStatusLine(snapshot) + "\r\n" : BuildViewText(snapshot, mode);
+    WriteOut(text.data(), ShownSize(text)); // a closed output has nobody left to tell
     return kDone;
 }
 
@@ -147,11 +148,7 @@ int Save(const std::wstring& path)
     }
     std::string error;
     std::size_t done = 0;
-    while (error.empty() && done < snapshot.size()) {
-        if (interrupted) {
-            error = "interrupted";
-            break;
-        }
+    while (error.empty() && !interrupted && done < snapshot.size()) {
         DWORD written = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(snapshot.size() - done, 1u << 20));
         if (!WriteFile(file, snapshot.data() + done, chunk, &written, nullptr) || written == 0)
@@ -161,11 +158,11 @@ int Save(const std::wstring& path)
     if (error.empty() && !FlushFileBuffers(file))
         error = SystemMessage(GetLastError());
     CloseHandle(file);
-    if (error.empty() && !interrupted &&
-        !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = SystemMessage(GetLastError());
     if (error.empty() && interrupted)
         error = "interrupted";
+    if (error.empty() &&
+        !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = SystemMessage(GetLastError());
     if (!error.empty()) {
         DeleteFileW(temporary.c_str());
         PrintError(kProgram, "cannot write " + name + ": " + error);
@@ -196,10 +193,12 @@ int Watch(double seconds, DisplayMode mode)
     while (!interrupted) {
         ByteString snapshot;
         if (ReadSharedBlock(snapshot) && !snapshot.empty() && (!printed || snapshot != last)) {
-            std::string text = SeparatorLine() + AsShown(BuildViewText(snapshot, mode));
-            if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
-                text += "\r\n";
-            if (!WriteOut(text.data(), text.size()))
+            const std::string separator = SeparatorLine();
+            const ByteString text = BuildViewText(snapshot, mode);
+            const std::size_t shown = ShownSize(text);
+            const bool ends_line = shown >= 2 && text.compare(shown - 2, 2, "\r\n") == 0;
+            if (!WriteOut(separator.data(), separator.size()) || !WriteOut(text.data(), shown) ||
+                (!ends_line && !WriteOut("\r\n", 2)))
                 break; // nobody reads any more
             last.swap(snapshot);
             printed = true;

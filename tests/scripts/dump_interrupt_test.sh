@@ -6,6 +6,7 @@
 set -u
 set -m # the watch gets a process group of its own, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
@@ -29,12 +30,8 @@ fail() {
 }
 
 printf 'a.k\tv\n' >"$tmp/block.txt"
-mkfifo "$tmp/host-input"
-"$root/scripts/wine-run" "$root/build/windows/ridava-host.exe" --text "$tmp/block.txt" <"$tmp/host-input" >"$tmp/host.out" 2>&1 &
-host=$!
-exec 7>"$tmp/host-input"
-for _ in $(seq 100); do grep -q published "$tmp/host.out" && break; sleep 0.1; done
-grep -q published "$tmp/host.out" || fail "the host did not publish: $(cat "$tmp/host.out")"
+start_host "$root/build/windows/ridava-host.exe" --text "$tmp/block.txt" ||
+    fail "the host did not publish: $(cat "$tmp/host.out")"
 
 "$root/scripts/wine-run" "$root/build/windows/ridava-dump.exe" --watch 0.1 >"$tmp/watch.out" 2>&1 7>&- &
 watch=$!
@@ -45,5 +42,5 @@ wait "$watch" || status=$?
 [ "$status" -eq 0 ] || fail "Ctrl+C ended the watch with $status, expected 0: $(cat "$tmp/watch.out")"
 [ "$(grep -c '^--- ' "$tmp/watch.out")" -eq 1 ] || fail "the watch printed: $(cat "$tmp/watch.out")"
 exec 7>&-
-wait "$host" || fail "the host did not end with 0: $(cat "$tmp/host.out")"
+wait "$host_pid" || fail "the host did not end with 0: $(cat "$tmp/host.out")"
 echo "ridava-dump --watch, Ctrl+C: ok"

@@ -7,6 +7,7 @@
 # DISPLAY), or starts its own.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -74,11 +75,7 @@ done
 
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 printf 'fruit.apple\tred\nveg.leek\tgreen\n' >"$tmp/block.txt"
-mkfifo "$tmp/host-input"
-"$root/scripts/wine-run" "$release/ridava-host.exe" --text "$tmp/block.txt" <"$tmp/host-input" >"$tmp/host.out" 2>&1 &
-host=$!
-exec 7>"$tmp/host-input"
-for _ in $(seq 100); do grep -q published "$tmp/host.out" && break; sleep 0.2; done
+start_host "$release/ridava-host.exe" --text "$tmp/block.txt" || fail "the unpacked host did not publish: $(cat "$tmp/host.out")"
 "$root/scripts/wine-run" "$release/Quillon.exe" 7>&- &
 viewer=$!
 shown=$("$root/scripts/wine-run" "$root/build/windows/wait-for-block.exe" 60 --print-pane --close 7>&- | tr -d '\r')
@@ -86,7 +83,7 @@ expected_pane=$'Quillon shows: Total 37 byte(s) / 33 byte(s) in use.\napple: red
 [ "$shown" = "$expected_pane" ] || fail "the unpacked Quillon shows: $shown"
 wait "$viewer" || fail "the unpacked Quillon did not end with 0"
 exec 7>&-
-wait "$host" || fail "the unpacked host did not end with 0: $(cat "$tmp/host.out")"
+wait "$host_pid" || fail "the unpacked host did not end with 0: $(cat "$tmp/host.out")"
 
 # --- the stripped programs keep their version resources ---
 QUILLON_PROGRAMS_DIR="Z:${release//\//\\}" "$root/scripts/wine-run" "$root/build/windows/version_win_tests.exe" >"$tmp/version.log" 2>&1 ||

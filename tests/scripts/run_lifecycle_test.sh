@@ -8,6 +8,7 @@
 set -u
 set -m # each background run gets its own process group, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/scripts/lib.sh"
 tag=quillon-run-test-$$
 tmp=$(mktemp -d)
 failures=0
@@ -19,13 +20,7 @@ fail() {
 
 # Processes started by a run of this test (zombies aside).
 left_running() {
-    local environ pid
-    for environ in /proc/[0-9]*/environ; do
-        { tr "\0" "\n" <"$environ"; } 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        ps -o stat=,pid=,args= -p "$pid" 2>/dev/null
-    done | awk '$1 !~ /^Z/'
+    tagged_processes "$tag"
 }
 
 expect_nothing_left() {

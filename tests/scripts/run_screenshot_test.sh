@@ -5,6 +5,7 @@
 # on the machine (another prefix, another clone) are none of its business.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/scripts/lib.sh"
 tag=quillon-screenshot-test-$$
 png=$root/build/quillon.png
 rm -f "$png"
@@ -18,12 +19,6 @@ echo "screenshot: $geometry"
 colours=$(identify -format '%k' "$png")
 [ "$colours" -gt 4 ] || { echo "FAIL: the screenshot holds only $colours colours"; exit 1; }
 sleep 1
-left=
-for environ in /proc/[0-9]*/environ; do
-    { tr "\0" "\n" <"$environ"; } 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$tag" || continue
-    pid=${environ#/proc/}
-    pid=${pid%/environ}
-    left+=$(ps -o stat=,pid=,args= -p "$pid" 2>/dev/null | awk '$1 !~ /^Z/')
-done
+left=$(tagged_processes "$tag")
 [ -z "$left" ] || { echo "FAIL: the run left these running: $left"; exit 1; }
 echo "scripts/run screenshot: ok"

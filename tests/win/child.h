@@ -7,13 +7,7 @@
 
 #include <string>
 
-inline std::wstring Wide(const std::string& utf8)
-{
-    std::wstring wide(utf8.size(), L'\0');
-    wide.resize(std::size_t(
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()))));
-    return wide;
-}
+#include "tools/console_text.h"
 
 struct Child {
     PROCESS_INFORMATION process{};
@@ -39,8 +33,8 @@ inline Child Start(const std::string& program, const std::string& arguments)
     startup.hStdInput = in_read;
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
-    std::wstring command = Wide("\"" + program + "\" " + arguments);
-    if (CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+    std::wstring command = Utf16("\"" + program + "\" " + arguments);
+    if (CreateProcessW(Utf16(program).c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        nullptr, &startup, &child.process)) {
         child.input = in_write;
         child.output = out_read;

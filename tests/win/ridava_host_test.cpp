@@ -182,7 +182,7 @@ TEST(RidavaHost, RefusesANameThatIsTaken)
 
 void WriteFileBytesW(const std::string& utf8_path, const std::string& bytes)
 {
-    HANDLE file = CreateFileW(Wide(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+    HANDLE file = CreateFileW(Utf16(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
                               nullptr);
     DWORD written = 0;
     WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
@@ -225,8 +225,8 @@ TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
             std::string printed;
             EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << " " << option << ": " << printed;
         }
-        DeleteFileW(Wide(path).c_str());
-        DeleteFileW(Wide(look_alike).c_str());
+        DeleteFileW(Utf16(path).c_str());
+        DeleteFileW(Utf16(look_alike).c_str());
         RemoveDirectoryA(folder.c_str());
     }
 }
