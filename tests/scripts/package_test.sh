@@ -81,9 +81,11 @@ viewer=$!
 shown=$("$root/scripts/wine-run" "$root/build/windows/wait-for-block.exe" 60 --print-pane --close 7>&- | tr -d '\r')
 expected_pane=$'Quillon shows: Total 37 byte(s) / 33 byte(s) in use.\napple: red\nid: fruit\n\nid: veg\nleek: green'
 [ "$shown" = "$expected_pane" ] || fail "the unpacked Quillon shows: $shown"
-wait "$viewer" || fail "the unpacked Quillon did not end with 0"
+# The host's input ends first: outside a test session each wine-run waits
+# for the prefix's server, which a running host would keep up.
 exec 7>&-
 wait "$host_pid" || fail "the unpacked host did not end with 0: $(cat "$tmp/host.out")"
+wait "$viewer" || fail "the unpacked Quillon did not end with 0"
 
 # --- the stripped programs keep their version resources ---
 QUILLON_PROGRAMS_DIR="Z:${release//\//\\}" "$root/scripts/wine-run" "$root/build/windows/version_win_tests.exe" >"$tmp/version.log" 2>&1 ||
