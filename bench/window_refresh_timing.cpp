@@ -17,7 +17,6 @@
 #include "bench/blocks.h"
 #include "res/resource.h"
 #include "ui/app_main.h"
-#include "ui/commands.h"
 #include "ui/main_window.h"
 #include "ui/refresh_view.h"
 

@@ -1,4 +1,4 @@
-#include "ui/commands.h"
+#include "ui/main_window.h"
 
 #include "res/resource.h"
 #include "ui/refresh_view.h"

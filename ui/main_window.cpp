@@ -5,7 +5,6 @@
 #include "res/resource.h"
 #include "ui/app_main.h"
 #include "ui/refresh_view.h"
-#include "ui/window_proc.h"
 
 int StatusBarHeight = 0;
 HFONT PaneFont = nullptr;

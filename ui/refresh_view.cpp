@@ -25,6 +25,9 @@ bool ShowBlock(HWND pane)
     } catch (const std::bad_alloc&) {
         return false; // a rendering that does not fit changes nothing
     }
+    // The pane makes its own copy of the text: let the snapshot go first, so
+    // that a large block is not held three times over while it copies.
+    ByteString().swap(snapshot);
     if (!SetWindowTextA(pane, text.c_str()))
         return false;
     SetWindowTextA(StatusBar, status.c_str());

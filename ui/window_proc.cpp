@@ -1,7 +1,5 @@
-#include "ui/window_proc.h"
-
-#include "ui/commands.h"
 #include "ui/main_window.h"
+
 #include "ui/refresh_view.h"
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

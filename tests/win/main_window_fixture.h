@@ -11,10 +11,8 @@
 #include "res/resource.h"
 #include "tests/win/block.h"
 #include "ui/app_main.h"
-#include "ui/commands.h"
 #include "ui/main_window.h"
 #include "ui/refresh_view.h"
-#include "ui/window_proc.h"
 
 inline BOOL CALLBACK FindOwnMainWindow(HWND window, LPARAM found)
 {

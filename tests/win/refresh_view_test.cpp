@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/fail_alloc.h"
@@ -144,11 +146,13 @@ TEST_F(RefreshViewTest, RunningOutOfMemoryChangesNothing)
 WNDPROC original_pane_proc = nullptr;
 bool pane_refuses = false;
 HCURSOR cursor_at_set_text = nullptr;
+long long held_at_set_text = 0; // HeldBytes() when the pane got its text
 
 LRESULT CALLBACK WatchingPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SETTEXT) {
         cursor_at_set_text = GetCursor();
+        held_at_set_text = HeldBytes();
         if (pane_refuses)
             return FALSE;
     }
@@ -166,6 +170,34 @@ protected:
         cursor_at_set_text = nullptr;
     }
 };
+
+// While the pane copies a large text, the refresh holds that text and no
+// more: the block's snapshot is already released.
+TEST_F(WatchedPaneTest, OnlyTheTextIsHeldWhileThePaneCopiesIt)
+{
+    const std::size_t size = std::size_t{1} << 20;
+    std::string content;
+    for (int i = 0; content.size() < size; ++i) {
+        content += 'g';
+        content += std::to_string(i % 97);
+        content += ".k";
+        content += std::to_string(i);
+        content += '\x01';
+        content.append(40, 'v');
+        content += "\r\n";
+    }
+    block = CreateBlock(content);
+    for (DisplayMode mode : {Grouped, Raw}) {
+        ViewMode = mode;
+        const long long before = HeldBytes();
+        held_at_set_text = before;
+        ASSERT_TRUE(RefreshView(TextPane)) << "mode " << mode;
+        const long long held = held_at_set_text - before;
+        EXPECT_LT(held, static_cast<long long>(content.size() * 3 / 2))
+            << (mode == Raw ? "raw" : "grouped") << ": " << held << " bytes held for " << content.size()
+            << " bytes of content";
+    }
+}
 
 TEST_F(WatchedPaneTest, ARefusedTextLeavesTheStatusLineAndFails)
 {

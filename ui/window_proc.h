@@ -1,6 +1,0 @@
-// The main window's procedure: one switch on the message.
-#pragma once
-
-#include <windows.h>
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
