@@ -6,7 +6,7 @@
 
 #include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "model/shared_block.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 
 namespace {
 

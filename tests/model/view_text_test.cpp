@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/view_text.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 
 namespace {
 
