@@ -9,7 +9,7 @@
 #include <new>
 
 #include "bench/blocks.h"
-#include "model/entry_table.h"
+#include "model/grouped_report.h"
 #include "model/view_text.h"
 
 // --- heap accounting: every allocation carries its size in front ---

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/check.h"
-#include "model/entry_table.h"
+#include "model/grouped_report.h"
 #include "model/view_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -7,6 +7,7 @@
 #include "fuzz/check.h"
 #include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
+#include "model/grouped_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

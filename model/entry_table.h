@@ -1,4 +1,4 @@
-// Entries of a block's content, gathered by group id, and the grouped report.
+// Entries of a block's content, gathered by group id.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +56,3 @@ inline std::string_view ValueOf(const EntryTable& table, const Entry& entry)
 // temporary would leave it dangling, so passing one does not compile.
 EntryTable ParseEntries(const ByteString& content);
 EntryTable ParseEntries(const ByteString&& content) = delete;
-
-// "key: value<CR><LF>" for every entry, an empty line between groups.
-ByteString FormatGroupedReport(const EntryTable& table);
-
-ByteString BuildGroupedText(const ByteString& content);

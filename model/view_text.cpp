@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-#include "model/entry_table.h"
+#include "model/grouped_report.h"
 
 DisplayMode ViewMode = Grouped;
 
