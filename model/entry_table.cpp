@@ -39,7 +39,6 @@ struct WalkGroup {
     std::uint32_t id_size;
     std::uint32_t id_entry; // an entry of the content keyed "id", or kNone
     std::uint32_t last_dot; // where the automatic "id" entry was last written
-    Fingerprint fingerprint; // lets most lookups skip the content
 };
 
 struct WalkEntry {
@@ -61,11 +60,10 @@ std::uint32_t FindOrAddGroup(Walk& walk, const Line& line)
     const auto fresh = std::uint32_t(walk.groups.size());
     const std::uint32_t g = FindOrInsert(walk.group_index, line.id_hash, fresh, [&](std::uint32_t i) {
         const WalkGroup& group = walk.groups[i];
-        return group.id_size == line.id_size && group.fingerprint == line.id_fingerprint &&
-               (line.id_size <= 16 || std::memcmp(walk.content + group.id, bytes, line.id_size) == 0);
+        return SameBytes(walk.content + group.id, group.id_size, bytes, line.id_size);
     });
     if (g == fresh)
-        walk.groups.push_back({line.id, line.id_size, kNone, 0, line.id_fingerprint});
+        walk.groups.push_back({line.id, line.id_size, kNone, 0});
     return g;
 }
 
@@ -80,7 +78,7 @@ void SetEntry(Walk& walk, std::uint32_t g, const Line& line)
     });
     if (e == fresh) {
         walk.entries.push_back({line.entry, g});
-        if (SameBytes(key, key_size, "id", 2))
+        if (SameBytes(key, key_size, kIdKeyName.data(), kIdKeyName.size()))
             walk.groups[g].id_entry = e;
     } else {
         walk.entries[e].entry.value = line.entry.value;
@@ -111,7 +109,7 @@ void SettleIdEntries(Walk& walk)
     for (std::uint32_t g = 0; g < walk.groups.size(); ++g) {
         const WalkGroup& group = walk.groups[g];
         if (group.id_entry == kNone) {
-            walk.entries.push_back({{kAutomaticIdKey, 2, group.id, group.id_size}, g});
+            walk.entries.push_back({{kAutomaticIdKey, std::uint32_t(kIdKeyName.size()), group.id, group.id_size}, g});
         } else if (group.last_dot > walk.entries[group.id_entry].entry.value) {
             walk.entries[group.id_entry].entry.value = group.id;
             walk.entries[group.id_entry].entry.value_size = group.id_size;
@@ -120,8 +118,8 @@ void SettleIdEntries(Walk& walk)
 }
 
 // Ranks the groups by id: order[r] is the walk's position of the group of
-// rank r.
-std::vector<std::uint32_t> RankGroups(const Walk& walk)
+// rank r. The table gives the content the ids lie in.
+std::vector<std::uint32_t> RankGroups(const Walk& walk, const EntryTable& table)
 {
     const auto group_count = std::uint32_t(walk.groups.size());
     // The groups as entries: id as the key, position as the value.
@@ -134,7 +132,7 @@ std::vector<std::uint32_t> RankGroups(const Walk& walk)
         ids.push_back(MakePrefixed(walk.content + group.id, {group.id, group.id_size, g, 0}));
     }
     std::vector<Prefixed> scratch;
-    SortPrefixed(walk.content, ids, scratch);
+    SortPrefixed(table, ids, scratch);
     std::vector<std::uint32_t> order(group_count);
     for (std::uint32_t r = 0; r < group_count; ++r)
         order[r] = ids[r].entry.value;
@@ -190,7 +188,7 @@ EntryTable ParseEntries(const ByteString& content)
 
     EntryTable table;
     table.content = content.data();
-    PlaceInBuckets(walk, RankGroups(walk), table);
+    PlaceInBuckets(walk, RankGroups(walk, table), table);
     SortBuckets(table);
     return table;
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -46,21 +47,17 @@ bool BytesBefore(const char* a, std::size_t a_size, const char* b, std::size_t b
     return a_size < b_size;
 }
 
-const char* KeyBytes(const char* content, const Entry& entry)
-{
-    return entry.key == kAutomaticIdKey ? "id" : content + entry.key;
-}
-
 // Few entries: insertion sort in place, straight on the bytes.
-void InsertionSortByKey(const char* content, Entry* run, std::uint32_t count)
+void InsertionSortByKey(const EntryTable& table, Entry* run, std::uint32_t count)
 {
     for (std::uint32_t i = 1; i < count; ++i) {
         const Entry entry = run[i];
-        const char* key = KeyBytes(content, entry);
+        const std::string_view key = KeyOf(table, entry);
         std::uint32_t j = i;
         for (; j > 0; --j) {
             const Entry& before = run[j - 1];
-            if (!BytesBefore(key, entry.key_size, KeyBytes(content, before), before.key_size))
+            const std::string_view other = KeyOf(table, before);
+            if (!BytesBefore(key.data(), key.size(), other.data(), other.size()))
                 break;
             run[j] = before;
         }
@@ -80,9 +77,9 @@ Prefixed MakePrefixed(const char* bytes, const Entry& entry)
     return {__builtin_bswap64(high), __builtin_bswap64(low), entry};
 }
 
-void SortPrefixed(const char* content, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch)
+void SortPrefixed(const EntryTable& table, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch)
 {
-    const auto before = [content](const Prefixed& a, const Prefixed& b) {
+    const auto before = [&table](const Prefixed& a, const Prefixed& b) {
         if (a.high != b.high)
             return a.high < b.high;
         if (a.low != b.low)
@@ -90,8 +87,8 @@ void SortPrefixed(const char* content, std::vector<Prefixed>& keys, std::vector<
         // Equal prefixes (zero-padded): the rest decides, or the size.
         const std::uint32_t m = a.entry.key_size, n = b.entry.key_size;
         if (m > kKeyPrefixBytes && n > kKeyPrefixBytes)
-            return BytesBefore(KeyBytes(content, a.entry) + kKeyPrefixBytes, m - kKeyPrefixBytes,
-                               KeyBytes(content, b.entry) + kKeyPrefixBytes, n - kKeyPrefixBytes);
+            return BytesBefore(KeyOf(table, a.entry).data() + kKeyPrefixBytes, m - kKeyPrefixBytes,
+                               KeyOf(table, b.entry).data() + kKeyPrefixBytes, n - kKeyPrefixBytes);
         return m < n;
     };
     if (keys.size() < kRadixSortMinKeys) {
@@ -148,7 +145,7 @@ void SortBuckets(EntryTable& table)
                     __builtin_prefetch(table.content + table.entries[e].key);
         }
         if (group.count <= kInsertionSortMaxEntries) {
-            InsertionSortByKey(table.content, table.entries.data() + group.first, group.count);
+            InsertionSortByKey(table, table.entries.data() + group.first, group.count);
             continue;
         }
         keys.clear();
@@ -156,9 +153,9 @@ void SortBuckets(EntryTable& table)
             if (e + kPrefetchEntriesAhead < table.entries.size() && table.entries[e + kPrefetchEntriesAhead].key != kAutomaticIdKey)
                 __builtin_prefetch(table.content + table.entries[e + kPrefetchEntriesAhead].key);
             const Entry& entry = table.entries[e];
-            keys.push_back(MakePrefixed(KeyBytes(table.content, entry), entry));
+            keys.push_back(MakePrefixed(KeyOf(table, entry).data(), entry));
         }
-        SortPrefixed(table.content, keys, scratch);
+        SortPrefixed(table, keys, scratch);
         Entry* out = table.entries.data() + group.first;
         for (const Prefixed& key : keys)
             *out++ = key.entry;

@@ -29,10 +29,10 @@ struct Prefixed {
 // bytes are the entry's key bytes.
 Prefixed MakePrefixed(const char* bytes, const Entry& entry);
 
-// Sorts by key bytes; the keys' bytes lie in content (or are the automatic
-// "id"). Equal keys keep no particular order. scratch is working room that a
-// caller may keep between calls.
-void SortPrefixed(const char* content, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch);
+// Sorts by key bytes, the keys' bytes being KeyOf(table, entry); only the
+// table's content is used. Equal keys keep no particular order. scratch is
+// working room that a caller may keep between calls.
+void SortPrefixed(const EntryTable& table, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch);
 
 // Sorts each group's run of entries by key.
 void SortBuckets(EntryTable& table);

@@ -34,13 +34,6 @@ const char* FindByte(const char* p, const char* end, char c)
 
 } // namespace
 
-Fingerprint FingerprintOf(const char* p, std::size_t n)
-{
-    if (n >= 8)
-        return {Load64(p), Load64(p + n - 8)};
-    return {LoadShort(p, n), 0};
-}
-
 std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* lines, std::size_t room,
                       const HashIndex& group_index, const HashIndex& entry_index)
 {
@@ -55,7 +48,6 @@ std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* l
         line.id = std::uint32_t(p - base);
         line.id_size = std::uint32_t(dot - p);
         line.id_hash = HashBytes(p, line.id_size, kIdHashSeed);
-        line.id_fingerprint = FingerprintOf(p, line.id_size);
         line.complete = false;
         Prefetch(group_index, line.id_hash);
 

@@ -9,16 +9,6 @@
 #include "model/entry_table.h"
 #include "model/hash_index.h"
 
-// The first and last eight bytes of a run (a shorter run folded into head):
-// runs of up to 16 bytes with equal sizes and fingerprints are equal.
-struct Fingerprint {
-    std::uint64_t head;
-    std::uint64_t tail;
-    bool operator==(const Fingerprint&) const = default;
-};
-
-Fingerprint FingerprintOf(const char* p, std::size_t n);
-
 // One line as the scan read it: its id, and its entry when the line reached
 // its CR LF (complete); an incomplete line is the last one of the content,
 // and only its id counts.
@@ -29,7 +19,6 @@ struct Line {
     std::uint32_t key_hash; // HashBytes of the key, seeded with id_hash
     bool complete;
     Entry entry;
-    Fingerprint id_fingerprint;
 };
 
 // Lines are read this many at a time, so that the index cells of a batch are

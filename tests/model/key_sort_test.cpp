@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,14 +64,16 @@ TEST(SortPrefixed, PutsKeysInUnsignedByteOrderPrefixFirst)
         // The automatic "id" key names no bytes of the content.
         sorted.push_back(MakePrefixed("id", {kAutomaticIdKey, 2, 0, 0}));
         std::vector<Prefixed> scratch;
-        SortPrefixed(content.data(), sorted, scratch);
+        EntryTable table;
+        table.content = content.data();
+        SortPrefixed(table, sorted, scratch);
 
         std::vector<std::string> expected = keys;
         expected.push_back("id");
         std::sort(expected.begin(), expected.end()); // char_traits<char> compares as unsigned char
         std::vector<std::string> got;
         for (const Prefixed& p : sorted)
-            got.push_back(p.entry.key == kAutomaticIdKey ? "id" : content.substr(p.entry.key, p.entry.key_size));
+            got.push_back(std::string(KeyOf(table, p.entry)));
         EXPECT_TRUE(got == expected) << shape.name;
     }
 }
