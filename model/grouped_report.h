@@ -8,5 +8,6 @@
 // between groups; nothing for an empty table.
 ByteString FormatGroupedReport(const EntryTable& table);
 
-// The grouped report of a block's content.
+// The grouped report of a block's content: ParseEntries then
+// FormatGroupedReport, so it stops where the walk does, at the first NUL.
 ByteString BuildGroupedText(const ByteString& content);
