@@ -3,10 +3,14 @@
 // memcpy, and the heap that BuildGroupedText holds on the way.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "bench/blocks.h"
 #include "model/grouped_report.h"

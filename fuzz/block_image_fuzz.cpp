@@ -1,5 +1,7 @@
 // Any bytes as a block image: the snapshot stays inside the image, and every
 // rendering of it keeps the properties the viewer relies on.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>

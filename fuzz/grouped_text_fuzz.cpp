@@ -1,6 +1,7 @@
 // Any bytes as a block's content: the table and the report agree with the
 // byte-at-a-time reference, groups and keys come in ascending order, and the
 // table points only into the content.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
