@@ -78,7 +78,7 @@ ByteString ToRawText(const ByteString& snapshot)
     // enough that the buffer stays in the L1 cache between its write and
     // its read.
     constexpr std::size_t kChunk = 8192;
-    alignas(64) char chunk[kChunk];
+    alignas(64) char chunk[kChunk]; // on cache-line bounds
     const char* p = snapshot.data();
     const char* const end = p + snapshot.size();
     while (p < end) {
@@ -98,7 +98,7 @@ ByteString FormatStatusLine(const ByteString& snapshot)
     // rather than wrapped.
     char line[80]; // the longest line, with two 20-digit numbers, is 65 bytes
     const int length = std::snprintf(line, sizeof line, "Total %llu byte(s) / %llu byte(s) in use.",
-                                     static_cast<unsigned long long>(snapshot.size()) + 4,
+                                     static_cast<unsigned long long>(snapshot.size()) + kBlockHeaderBytes,
                                      static_cast<unsigned long long>(in_use));
     return ByteString(line, std::size_t(length));
 }
