@@ -1,7 +1,13 @@
 #include "bench/blocks.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 

@@ -3,13 +3,17 @@
 // memcpy, and the heap that BuildGroupedText holds on the way.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "bench/blocks.h"
-#include "model/entry_table.h"
+#include "model/grouped_report.h"
 #include "model/view_text.h"
 
 // --- heap accounting: every allocation carries its size in front ---

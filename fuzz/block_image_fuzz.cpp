@@ -1,11 +1,13 @@
 // Any bytes as a block image: the snapshot stays inside the image, and every
 // rendering of it keeps the properties the viewer relies on.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "fuzz/check.h"
-#include "model/entry_table.h"
+#include "model/grouped_report.h"
 #include "model/view_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,12 +1,14 @@
 // Any bytes as a block's content: the table and the report agree with the
 // byte-at-a-time reference, groups and keys come in ascending order, and the
 // table points only into the content.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/check.h"
 #include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
+#include "model/grouped_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,4 +1,4 @@
-// Entries of a block's content, gathered by group id, and the grouped report.
+// Entries of a block's content, gathered by group id.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,10 @@ struct Group {
 };
 
 // The key of the "id" entry that every group gets; it names no bytes of the
-// content.
+// content: the largest offset, beyond any content a block can hold.
 constexpr std::uint32_t kAutomaticIdKey = 0xFFFFFFFFu;
+// The bytes of that key, and of an entry of the content that overwrites it.
+constexpr std::string_view kIdKeyName = "id";
 
 // The two-level ordered map, kept flat: groups in ascending id order, each
 // owning a run of entries in ascending key order. Both orders compare bytes
@@ -43,7 +45,7 @@ inline std::string_view IdOf(const EntryTable& table, const Group& group)
 }
 inline std::string_view KeyOf(const EntryTable& table, const Entry& entry)
 {
-    return entry.key == kAutomaticIdKey ? std::string_view("id") : std::string_view(table.content + entry.key, entry.key_size);
+    return entry.key == kAutomaticIdKey ? kIdKeyName : std::string_view(table.content + entry.key, entry.key_size);
 }
 inline std::string_view ValueOf(const EntryTable& table, const Entry& entry)
 {
@@ -56,8 +58,3 @@ inline std::string_view ValueOf(const EntryTable& table, const Entry& entry)
 // temporary would leave it dangling, so passing one does not compile.
 EntryTable ParseEntries(const ByteString& content);
 EntryTable ParseEntries(const ByteString&& content) = delete;
-
-// "key: value<CR><LF>" for every entry, an empty line between groups.
-ByteString FormatGroupedReport(const EntryTable& table);
-
-ByteString BuildGroupedText(const ByteString& content);

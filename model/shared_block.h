@@ -7,6 +7,9 @@
 // Bytes with an explicit length; may hold NULs; never converted.
 using ByteString = std::string;
 
+// The header: the block's total size, its own 4 bytes included.
+constexpr std::size_t kBlockHeaderBytes = 4;
+
 // The content of a block image [image, image + size): the bytes after the
 // header, as many as the header declares. Never reads outside the image:
 // - an image shorter than the header, or a header below 4, gives an empty

@@ -1,6 +1,7 @@
 #include "model/view_text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "model/entry_table.h"
+#include "model/grouped_report.h"
 
 DisplayMode ViewMode = Grouped;
 
@@ -73,8 +74,11 @@ ByteString ToRawText(const ByteString& snapshot)
 {
     ByteString text;
     text.reserve(snapshot.size());
+    // 8 KiB: large enough that an append is paid once per many bytes, small
+    // enough that the buffer stays in the L1 cache between its write and
+    // its read.
     constexpr std::size_t kChunk = 8192;
-    alignas(64) char chunk[kChunk];
+    alignas(64) char chunk[kChunk]; // on cache-line bounds
     const char* p = snapshot.data();
     const char* const end = p + snapshot.size();
     while (p < end) {
@@ -92,9 +96,9 @@ ByteString FormatStatusLine(const ByteString& snapshot)
     const std::size_t in_use = nul ? std::size_t(static_cast<const char*>(nul) - snapshot.data()) : snapshot.size();
     // A block's sizes fit in 32 bits; wider numbers are printed whole
     // rather than wrapped.
-    char line[80];
+    char line[80]; // the longest line, with two 20-digit numbers, is 65 bytes
     const int length = std::snprintf(line, sizeof line, "Total %llu byte(s) / %llu byte(s) in use.",
-                                     static_cast<unsigned long long>(snapshot.size()) + 4,
+                                     static_cast<unsigned long long>(snapshot.size()) + kBlockHeaderBytes,
                                      static_cast<unsigned long long>(in_use));
     return ByteString(line, std::size_t(length));
 }

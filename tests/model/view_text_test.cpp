@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 
 #include "model/view_text.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 
 namespace {
 

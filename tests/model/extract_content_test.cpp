@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "model/shared_block.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 
 namespace {
 

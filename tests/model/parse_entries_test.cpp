@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
-#include "tests/native/bytes.h"
+#include "model/grouped_report.h"
+#include "tests/model/bytes.h"
 
 namespace {
 

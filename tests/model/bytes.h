@@ -2,6 +2,7 @@
 // ␁ is 0x01, ␍ CR, ␊ LF, ␀ NUL; \xNN escapes give any other byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
