@@ -12,6 +12,14 @@ extern DisplayMode ViewMode;
 // The snapshot with every 0x01 byte turned into ",".
 ByteString ToRawText(const ByteString& snapshot);
 
+// The two numbers of the status line: the block's total size (the content
+// and its 4-byte header) and the bytes before the first NUL.
+struct StatusNumbers {
+    unsigned long long total;
+    unsigned long long in_use;
+};
+StatusNumbers StatusNumbersOf(const ByteString& snapshot);
+
 // "Total <length + 4> byte(s) / <bytes before the first NUL> byte(s) in use."
 ByteString FormatStatusLine(const ByteString& snapshot);
 
