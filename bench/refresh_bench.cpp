@@ -1,6 +1,7 @@
 // The refresh path, measured on generated blocks: BuildGroupedText against
 // the plain baseline, ToRawText, FormatStatusLine and ExtractContent against
-// memcpy, and the heap that BuildGroupedText holds on the way.
+// memcpy, and the heap that BuildGroupedText holds on the way; and what
+// scripts get (script_output_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "bench/blocks.h"
+#include "bench/script_output_bench.h"
 #include "model/entry_table.h"
 #include "model/view_text.h"
 
@@ -143,6 +145,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ExtractContent/" + block.name).c_str(), BM_ExtractContent, c);
         benchmark::RegisterBenchmark(("Memcpy/" + block.name).c_str(), BM_Memcpy, c);
     }
+    if (!RegisterScriptOutputBenchmarks(Blocks()))
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

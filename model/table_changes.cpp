@@ -2,13 +2,49 @@
 // difference in order.
 #include "model/table_changes.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
+std::uint64_t Load64(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+static_assert(std::endian::native == std::endian::little, "words are compared after a byte swap");
+
+// memcmp's order (unsigned bytes, a prefix first), eight bytes at a time
+// inline: keys are short, and most pairs compared are equal.
+int CompareBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        const std::uint64_t x = Load64(a.data() + i), y = Load64(b.data() + i);
+        if (x != y)
+            return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    for (; i < common; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 bool SameValue(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && CompareBytes(a, b) == 0;
+}
+
+// The entries' bytes lie all over both contents: ask for those a few
+// entries ahead while comparing these.
+void PrefetchAhead(const EntryTable& table, std::uint32_t e, std::uint32_t end)
+{
+    if (e + 8 < end)
+        __builtin_prefetch(table.content + table.entries[e + 8].value);
 }
 
 void AddGroup(std::vector<TableChange>& changes, ChangeKind kind, const EntryTable& table, const Group& group)
@@ -37,8 +73,10 @@ void CompareGroups(std::vector<TableChange>& changes, const EntryTable& before, 
             ++j;
             continue;
         }
+        PrefetchAhead(before, i, old_end);
+        PrefetchAhead(after, j, new_end);
         const std::string_view old_key = KeyOf(before, before.entries[i]), new_key = KeyOf(after, added);
-        const int order = old_key.compare(new_key);
+        const int order = CompareBytes(old_key, new_key);
         if (order < 0) {
             changes.push_back({Removed, id, old_key, {}});
             ++i;
@@ -70,7 +108,7 @@ std::vector<TableChange> CompareTables(const EntryTable& before, const EntryTabl
             AddGroup(changes, Added, after, after.groups[j++]);
             continue;
         }
-        const int order = IdOf(before, before.groups[i]).compare(IdOf(after, after.groups[j]));
+        const int order = CompareBytes(IdOf(before, before.groups[i]), IdOf(after, after.groups[j]));
         if (order < 0)
             AddGroup(changes, Removed, before, before.groups[i++]);
         else if (order > 0)
