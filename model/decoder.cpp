@@ -69,7 +69,7 @@ int SequenceAt(const unsigned char* p, const unsigned char* end)
 
 } // namespace
 
-void DecodeUtf8(const void*, const char* bytes, std::size_t size, ByteString& out, std::size_t& replacements)
+void DecodeUtf8(void*, const char* bytes, std::size_t size, ByteString& out, std::size_t& replacements)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* const end = p + size;
@@ -107,7 +107,7 @@ void DecodeUtf8(const void*, const char* bytes, std::size_t size, ByteString& ou
     out.append(reinterpret_cast<const char*>(run), std::size_t(end - run));
 }
 
-void PassBytes(const void*, const char* bytes, std::size_t size, ByteString& out, std::size_t&)
+void PassBytes(void*, const char* bytes, std::size_t size, ByteString& out, std::size_t&)
 {
     out.append(bytes, size);
 }

@@ -11,23 +11,24 @@
 
 // Appends bytes [bytes, bytes + size) as UTF-8 to out and adds to
 // replacements the number of U+FFFD characters it wrote for bytes it could
-// not decode. context is the decoder's own data (nullptr when it needs none).
-using DecodeProc = void (*)(const void* context, const char* bytes, std::size_t size, ByteString& out,
+// not decode. context is the decoder's own data, such as its code page and
+// a buffer it reuses from call to call (nullptr when it needs none).
+using DecodeProc = void (*)(void* context, const char* bytes, std::size_t size, ByteString& out,
                             std::size_t& replacements);
 
 struct Decoder {
     DecodeProc decode;
-    const void* context;
+    void* context;
 };
 
 // Code page 65001: well-formed UTF-8 passes unchanged; each maximal subpart
 // of an ill-formed sequence becomes one U+FFFD (a byte that cannot start a
 // sequence is a subpart of its own).
-void DecodeUtf8(const void* context, const char* bytes, std::size_t size, ByteString& out,
+void DecodeUtf8(void* context, const char* bytes, std::size_t size, ByteString& out,
                 std::size_t& replacements);
 
 // The bytes as they are, for output that stays in the block's code page.
-void PassBytes(const void* context, const char* bytes, std::size_t size, ByteString& out,
+void PassBytes(void* context, const char* bytes, std::size_t size, ByteString& out,
                std::size_t& replacements);
 
 constexpr Decoder kUtf8Decoder{DecodeUtf8, nullptr};
