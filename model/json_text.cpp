@@ -108,9 +108,8 @@ void AppendNumber(ByteString& text, unsigned long long n)
 }
 
 // "total":N,"in_use":N
-void AppendNumbers(JsonOut& out, const ByteString& snapshot)
+void AppendNumbers(JsonOut& out, const StatusNumbers& numbers)
 {
-    const StatusNumbers numbers = StatusNumbersOf(snapshot);
     out.text += "\"total\":";
     AppendNumber(out.text, numbers.total);
     out.text += ",\"in_use\":";
@@ -162,21 +161,22 @@ ByteString EndLine(JsonOut& out, std::size_t& replacements)
 
 // Room for the table's line: its bytes and a few of ours for each name and
 // value; more is made when decoding lengthens them.
-std::size_t ExpectedSize(const ByteString& snapshot, const EntryTable& table)
+std::size_t ExpectedSize(const StatusNumbers& numbers, const EntryTable& table)
 {
-    return StatusNumbersOf(snapshot).in_use + 8 * table.entries.size() + 8 * table.groups.size() + 128;
+    return std::size_t(numbers.in_use) + 8 * table.entries.size() + 8 * table.groups.size() + 128;
 }
 
 ByteString TableLine(const std::string_view* time, const ByteString& snapshot, const EntryTable& table,
                      const Decoder& decoder, std::size_t& replacements)
 {
-    JsonOut out = StartLine(decoder, ExpectedSize(snapshot, table));
+    const StatusNumbers numbers = StatusNumbersOf(snapshot);
+    JsonOut out = StartLine(decoder, ExpectedSize(numbers, table));
     if (time) {
         out.text += "\"time\":";
         AppendUtf8String(out, *time);
         out.text += ',';
     }
-    AppendNumbers(out, snapshot);
+    AppendNumbers(out, numbers);
     out.text += ',';
     AppendGroups(out, table);
     return EndLine(out, replacements);
@@ -188,7 +188,7 @@ ByteString JsonStatusLine(const ByteString& snapshot)
 {
     std::size_t none = 0;
     JsonOut out = StartLine(kBytesDecoder, 64);
-    AppendNumbers(out, snapshot);
+    AppendNumbers(out, StatusNumbersOf(snapshot));
     return EndLine(out, none);
 }
 
@@ -216,7 +216,7 @@ ByteString JsonWatchChangesLine(std::string_view time, const ByteString& snapsho
     text += "\"time\":";
     AppendUtf8String(out, time);
     text += ',';
-    AppendNumbers(out, snapshot);
+    AppendNumbers(out, StatusNumbersOf(snapshot));
 
     // The changes are sorted by group: a group's members are consecutive.
     text += ",\"set\":{";
