@@ -1,11 +1,13 @@
 #include "bench/blocks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,20 @@ struct Writer {
     std::string out;
 
     std::uint32_t Below(std::uint32_t n) { return std::uint32_t(random() % n); }
+
+    // Hiragana, katakana and common kanji, three bytes each in UTF-8, with a
+    // space now and then.
+    std::string JapaneseValue(std::size_t min_chars, std::size_t max_chars)
+    {
+        static const char* const kChars[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ", "さ", "し",
+                                             "ア", "イ", "ウ", "エ", "オ", "カ", "キ", "設", "定", "値", "名", "前",
+                                             "東", "京", "日", "本", "語", "温", "度", "状", "態", "　", " "};
+        std::string v;
+        const std::size_t n = min_chars + Below(std::uint32_t(max_chars - min_chars + 1));
+        for (std::size_t i = 0; i < n; ++i)
+            v += kChars[Below(std::uint32_t(std::size(kChars)))];
+        return v;
+    }
 
     std::string Value(std::size_t min, std::size_t max)
     {
@@ -59,6 +75,54 @@ std::string Entries(std::uint32_t seed, std::uint32_t groups, std::uint32_t entr
 }
 
 } // namespace
+
+BenchBlock MakeJapaneseBlock()
+{
+    Writer w{std::mt19937(8), {}};
+    std::vector<std::string> lines;
+    const std::uint32_t groups = 2000, entries = 300000;
+    lines.reserve(entries);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        lines.push_back(Line(Numbered("group-", i % groups), Numbered("key-", i / groups), w.JapaneseValue(5, 15)));
+    for (std::size_t i = lines.size(); i > 1; --i)
+        std::swap(lines[i - 1], lines[w.Below(std::uint32_t(i))]);
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return {"L_japanese", out};
+}
+
+std::string WithOnePercentChanged(const std::string& content, std::uint32_t seed)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t end = content.find("\r\n", at) + 2;
+        lines.push_back(content.substr(at, end - at));
+        at = end;
+    }
+    Writer w{std::mt19937(seed), {}};
+    std::vector<std::uint32_t> order(lines.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const std::size_t third = lines.size() / 300;
+    for (std::size_t i = 0; i < 2 * third; ++i) // the first 2 * third of a shuffle
+        std::swap(order[i], order[i + w.Below(std::uint32_t(order.size() - i))]);
+    for (std::size_t i = 0; i < third; ++i) { // changed: "<" never occurs in a value
+        std::string& line = lines[order[i]];
+        line.resize(line.size() - 2);
+        line += "<\r\n";
+    }
+    for (std::size_t i = third; i < 2 * third; ++i) // removed
+        lines[order[i]].clear();
+    for (std::size_t i = 0; i < third; ++i) { // added
+        const std::string group = Numbered("group-", w.Below(2000));
+        lines.push_back(Line(group, Numbered("added-", std::uint32_t(i)), w.Value(15, 45)));
+    }
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
 
 std::vector<BenchBlock> MakeBenchBlocks()
 {

@@ -14,6 +14,15 @@ struct BenchBlock {
 
 std::vector<BenchBlock> MakeBenchBlocks();
 
+// The shape of block L (2,000 groups, 300,000 entries, shuffled) with values
+// of Japanese text in UTF-8, about as many bytes.
+BenchBlock MakeJapaneseBlock();
+
+// The content with 1 % of its entries different: a third of those changed
+// in value, a third removed, a third added. The content is lines of
+// distinct entries without a NUL, as the generated blocks are.
+std::string WithOnePercentChanged(const std::string& content, std::uint32_t seed);
+
 // The plain way to build the grouped report, kept as the measure to beat: a
 // byte-at-a-time state machine with std::string accumulators and nested
 // std::map, formatted by appending.

@@ -13,6 +13,15 @@ SPEED = [
     ("BuildGroupedText", "Baseline", "rewrites", 5),
     ("BuildGroupedText", "Baseline", "S", 3),
 ]
+# (measured, reference, block, the measured may take at most this many times
+# the reference): what scripts get against the grouped report of the same
+# block; a changes step parses a block, compares and renders what changed.
+RELATIVE = [
+    ("JsonText", "BuildGroupedText", "L", 3),
+    ("JsonText", "BuildGroupedText", "L_japanese", 3),
+    ("ChangesStep", "BuildGroupedText", "L", 2),
+    ("JsonChangesStep", "BuildGroupedText", "L", 2),
+]
 # (measured, block, at most this many times the memcpy floor)
 FLOOR = [
     ("ToRawText", "M", 1.5), ("ToRawText", "L", 1.5),
@@ -41,6 +50,13 @@ def main(path):
         ok &= good
         rows.append((f"{measured} vs {reference}", block, f"{a / 1e6:.2f} ms", f"{b / 1e6:.2f} ms",
                      f"{ratio:.1f}x faster", f">= {target}x", "met" if good else "MISSED"))
+    for measured, reference, block, target in RELATIVE:
+        a, b = t[f"{measured}/{block}"], t[f"{reference}/{block}"]
+        ratio = a / b
+        good = ratio <= target
+        ok &= good
+        rows.append((f"{measured} vs {reference}", block, f"{a / 1e6:.2f} ms", f"{b / 1e6:.2f} ms",
+                     f"{ratio:.2f}x", f"<= {target}x", "met" if good else "MISSED"))
     for measured, block, target in FLOOR:
         a, b = t[f"{measured}/{block}"], t[f"Memcpy/{block}"]
         ratio = a / b

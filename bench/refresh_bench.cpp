@@ -1,6 +1,7 @@
 // The refresh path, measured on generated blocks: BuildGroupedText against
 // the plain baseline, ToRawText, FormatStatusLine and ExtractContent against
-// memcpy, and the heap that BuildGroupedText holds on the way.
+// memcpy, and the heap that BuildGroupedText holds on the way; and what
+// scripts get (script_output_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "bench/blocks.h"
+#include "bench/script_output_bench.h"
+#include "model/entry_table.h"
 #include "model/grouped_report.h"
 #include "model/view_text.h"
 
@@ -147,6 +150,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ExtractContent/" + block.name).c_str(), BM_ExtractContent, c);
         benchmark::RegisterBenchmark(("Memcpy/" + block.name).c_str(), BM_Memcpy, c);
     }
+    if (!RegisterScriptOutputBenchmarks(Blocks()))
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

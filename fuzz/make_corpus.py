@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' seed corpus from the cases the tests use: block
 contents for grouped_text_fuzz, whole block images (header included) for
-block_image_fuzz. Run from the repository root; the output is the same on
+block_image_fuzz, pairs of contents (a split byte, before, after) for
+script_output_fuzz. Run from the repository root; the output is the same on
 every run."""
 import hashlib
 import os
@@ -50,3 +51,15 @@ for image in [header(4), header(4) + b'abc', header(10) + b'ab\0cde', header(6) 
               header(8) + b'abc', header(0xFFFFFFFF) + b'abc', header(3) + b'abc', header(0) + b'abc',
               b'\x08\x00\x00', b'', header(100) + b'x' * 40 + b'\0' + b'y' * 55]:
     write('fuzz/corpus/block_image_fuzz', image)
+
+UTF8 = ['g.\xe8\xa8\xad\xe5\xae\x9a' + S + '\xe5\x80\xa4 \xf0\x9f\x98\x80' + CR + LF,
+        '\xff.k\xc0\xaf' + S + '\xed\xa0\x80 \xe3\x81' + CR + LF + '\xf0\x9f\x98.x' + S + '\xe3' + CR + LF,
+        'g.k' + S + '"\\\t\x1f' + CR + LF]
+for before, after in zip(CONTENTS + UTF8, CONTENTS[1:] + UTF8 + CONTENTS[:1]):
+    b, a = before.encode('latin-1'), after.encode('latin-1')
+    total = 1 + len(b) + len(a)
+    # The split byte s puts 1 + (total - 1) * s // 256 bytes before "after".
+    for s in range(256):
+        if 1 + (total - 1) * s // 256 == 1 + len(b):
+            write('fuzz/corpus/script_output_fuzz', bytes([s]) + b + a)
+            break

@@ -90,16 +90,22 @@ ByteString ToRawText(const ByteString& snapshot)
     return text;
 }
 
-ByteString FormatStatusLine(const ByteString& snapshot)
+StatusNumbers StatusNumbersOf(const ByteString& snapshot)
 {
     const void* nul = std::memchr(snapshot.data(), 0, snapshot.size());
     const std::size_t in_use = nul ? std::size_t(static_cast<const char*>(nul) - snapshot.data()) : snapshot.size();
-    // A block's sizes fit in 32 bits; wider numbers are printed whole
+    // A block's sizes fit in 32 bits; wider numbers are counted whole
     // rather than wrapped.
+    return {static_cast<unsigned long long>(snapshot.size()) + kBlockHeaderBytes,
+            static_cast<unsigned long long>(in_use)};
+}
+
+ByteString FormatStatusLine(const ByteString& snapshot)
+{
+    const StatusNumbers numbers = StatusNumbersOf(snapshot);
     char line[80]; // the longest line, with two 20-digit numbers, is 65 bytes
-    const int length = std::snprintf(line, sizeof line, "Total %llu byte(s) / %llu byte(s) in use.",
-                                     static_cast<unsigned long long>(snapshot.size()) + kBlockHeaderBytes,
-                                     static_cast<unsigned long long>(in_use));
+    const int length = std::snprintf(line, sizeof line, "Total %llu byte(s) / %llu byte(s) in use.", numbers.total,
+                                     numbers.in_use);
     return ByteString(line, std::size_t(length));
 }
 

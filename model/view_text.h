@@ -14,9 +14,17 @@ extern DisplayMode ViewMode;
 // NULs and whatever follows them are kept.
 ByteString ToRawText(const ByteString& snapshot);
 
-// The status line: "Total <length + 4> byte(s) / <bytes before the first
-// NUL> byte(s) in use.", the 4 being the header's bytes. Looks at the
-// snapshot only up to its first NUL; sizes past 32 bits are printed whole.
+// The two numbers of the status line: the block's total size (the content
+// and its 4-byte header) and the bytes before the first NUL.
+struct StatusNumbers {
+    unsigned long long total;
+    unsigned long long in_use;
+};
+StatusNumbers StatusNumbersOf(const ByteString& snapshot);
+
+// The status line: "Total <total> byte(s) / <in_use> byte(s) in use.", the
+// numbers of StatusNumbersOf. Looks at the snapshot only up to its first
+// NUL; sizes past 32 bits are printed whole.
 ByteString FormatStatusLine(const ByteString& snapshot);
 
 // What the pane shows for a snapshot in a mode: ToRawText in Raw, and in

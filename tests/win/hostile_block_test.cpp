@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/main_window_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "res/resource.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/main_window_fixture.h"
 #include "ui/main_window.h"

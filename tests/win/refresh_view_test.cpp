@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/fail_alloc.h"
 #include "ui/refresh_view.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "res/resource.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/child.h"
 #include "tests/win/processes.h"

@@ -9,7 +9,7 @@
 
 #include "platform/read_shared_block.h"
 #include "res/resource.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/child.h"
 #include "tests/win/processes.h"

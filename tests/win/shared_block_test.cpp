@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/read_shared_block.h"
-#include "tests/native/bytes.h"
+#include "tests/model/bytes.h"
 #include "tests/win/block.h"
 
 namespace {

@@ -1,0 +1,112 @@
+#include "bench/script_output_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "model/entry_table.h"
+#include "model/grouped_report.h"
+#include "model/json_text.h"
+#include "model/table_changes.h"
+
+namespace {
+
+struct ChangedPair {
+    std::string before;
+    std::string after;
+};
+
+void SetCounters(benchmark::State& state, const std::string& content)
+{
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(content.size()));
+    state.counters["content_bytes"] = double(content.size());
+}
+
+std::string JsonText(const std::string& content)
+{
+    std::size_t replacements = 0;
+    const EntryTable table = ParseEntries(content);
+    return JsonTableLine(content, table, kUtf8Decoder, replacements);
+}
+
+// The grouped report, as the refresh benchmarks time it.
+void BM_BuildGroupedText(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildGroupedText(*content));
+    SetCounters(state, *content);
+}
+
+void BM_JsonText(benchmark::State& state, const std::string* content)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonText(*content));
+    SetCounters(state, *content);
+}
+
+// One step of a watch with changes: the table printed last is at hand; the
+// new snapshot is parsed, compared with it and what changed rendered.
+void BM_ChangesStep(benchmark::State& state, const ChangedPair* pair)
+{
+    const EntryTable last = ParseEntries(pair->before);
+    for (auto _ : state) {
+        const EntryTable table = ParseEntries(pair->after);
+        benchmark::DoNotOptimize(FormatChangeLines(CompareTables(last, table)));
+    }
+    SetCounters(state, pair->after);
+}
+
+void BM_JsonChangesStep(benchmark::State& state, const ChangedPair* pair)
+{
+    const EntryTable last = ParseEntries(pair->before);
+    for (auto _ : state) {
+        const EntryTable table = ParseEntries(pair->after);
+        std::size_t replacements = 0;
+        benchmark::DoNotOptimize(JsonWatchChangesLine("2026-12-12T21:40:49.123+09:00", pair->after,
+                                                      CompareTables(last, table), kUtf8Decoder, replacements));
+    }
+    SetCounters(state, pair->after);
+}
+
+} // namespace
+
+bool RegisterScriptOutputBenchmarks(const std::vector<BenchBlock>& blocks)
+{
+    static BenchBlock japanese = MakeJapaneseBlock();
+    static ChangedPair pair;
+    for (const BenchBlock& block : blocks)
+        if (block.name == "L")
+            pair.before = block.content;
+    pair.after = WithOnePercentChanged(pair.before, 9);
+
+    // The renderings timed hold what they should: every entry, no
+    // replacement in valid UTF-8, and the 1 % of the entries changed.
+    for (const std::string* content : {&pair.before, &japanese.content}) {
+        std::size_t replacements = 0;
+        const EntryTable table = ParseEntries(*content);
+        const std::string json = JsonTableLine(*content, table, kUtf8Decoder, replacements);
+        std::size_t names_and_values = 0;
+        for (const Entry& entry : table.entries)
+            names_and_values += entry.key_size + entry.value_size;
+        if (table.entries.size() < 300000 || replacements != 0 || json.size() < names_and_values) {
+            std::fprintf(stderr, "the JSON of a benchmark block is short or has replacements\n");
+            return false;
+        }
+    }
+    {
+        const EntryTable before = ParseEntries(pair.before);
+        const EntryTable after = ParseEntries(pair.after);
+        const std::size_t changed = CompareTables(before, after).size();
+        if (changed != 3000) {
+            std::fprintf(stderr, "the changed block differs in %zu entries, not 3,000\n", changed);
+            return false;
+        }
+    }
+
+    benchmark::RegisterBenchmark("BuildGroupedText/L_japanese", BM_BuildGroupedText, &japanese.content);
+    benchmark::RegisterBenchmark("JsonText/L", BM_JsonText, &pair.before);
+    benchmark::RegisterBenchmark("JsonText/L_japanese", BM_JsonText, &japanese.content);
+    benchmark::RegisterBenchmark("ChangesStep/L", BM_ChangesStep, &pair);
+    benchmark::RegisterBenchmark("JsonChangesStep/L", BM_JsonChangesStep, &pair);
+    return true;
+}
