@@ -16,11 +16,9 @@
 // character set is converted.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -29,7 +27,9 @@
 
 #include "model/view_text.h"
 #include "platform/read_shared_block.h"
+#include "tools/console_frame.h"
 #include "tools/console_text.h"
+#include "tools/options.h"
 
 namespace {
 
@@ -54,16 +54,14 @@ constexpr char kUsage[] =
 
 enum ExitCode { kDone = 0, kNothingToShow = 1, kBadUsage = 2, kCannotWrite = 3 };
 
-std::atomic<bool> interrupted{false};
-HANDLE wake = nullptr; // set by Ctrl+C, so a waiting watch ends at once
-
-BOOL WINAPI OnConsoleControl(DWORD)
-{
-    interrupted = true;
-    if (wake)
-        SetEvent(wake);
-    return TRUE;
-}
+// The command line: one mode at most, --raw also with --watch.
+const std::vector<Option> kOptions = {
+    {L"--raw", false, Takes::Nothing, nullptr, {}, {L"--status", L"--save"}, false},
+    {L"--status", false, Takes::Nothing, nullptr, {}, {L"--save", L"--watch"}, false},
+    {L"--save", false, Takes::One, L"FILE", {}, {L"--watch"}, false},
+    {L"--watch", false, Takes::One, L"SECONDS", {}, {}, false},
+    {L"--help", false, Takes::Nothing, nullptr, {}, {}, true},
+};
 
 int BadUsage(const std::string& why)
 {
@@ -72,21 +70,6 @@ int BadUsage(const std::string& why)
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kUsage, DWORD(std::strlen(kUsage)), &written, nullptr);
     return kBadUsage;
-}
-
-// All of bytes to standard output; false when the output is gone.
-bool WriteOut(const char* bytes, std::size_t size)
-{
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    while (size > 0) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(size < (1u << 24) ? size : (1u << 24));
-        if (!WriteFile(out, bytes, chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
 }
 
 // How much of a text a pane shows: the platform takes it up to its first
@@ -116,7 +99,8 @@ int Print(DisplayMode mode, bool status)
     if (const int code = Read(snapshot))
         return code;
     const ByteString text = status ? FormatStatusLine(snapshot) + "\r\n" : BuildViewText(snapshot, mode);
-    WriteOut(text.data(), ShownSize(text)); // a closed output has nobody left to tell
+    DWORD error = 0;
+    WriteOut(text.data(), ShownSize(text), error); // a closed output has nobody left to tell
     return kDone;
 }
 
@@ -148,7 +132,7 @@ int Save(const std::wstring& path)
     }
     std::string error;
     std::size_t done = 0;
-    while (error.empty() && !interrupted && done < snapshot.size()) {
+    while (error.empty() && !StopAsked() && done < snapshot.size()) {
         DWORD written = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(snapshot.size() - done, 1u << 20));
         if (!WriteFile(file, snapshot.data() + done, chunk, &written, nullptr) || written == 0)
@@ -158,7 +142,7 @@ int Save(const std::wstring& path)
     if (error.empty() && !FlushFileBuffers(file))
         error = SystemMessage(GetLastError());
     CloseHandle(file);
-    if (error.empty() && interrupted)
+    if (error.empty() && StopAsked())
         error = "interrupted";
     if (error.empty() &&
         !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -186,24 +170,24 @@ std::string SeparatorLine()
 // last line gets a line end, so the next separator starts a line.
 int Watch(double seconds, DisplayMode mode)
 {
-    wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     const DWORD interval = DWORD(std::lround(seconds * 1000));
     ByteString last;
     bool printed = false;
-    while (!interrupted) {
+    while (!StopAsked()) {
         ByteString snapshot;
         if (ReadSharedBlock(snapshot) && !snapshot.empty() && (!printed || snapshot != last)) {
             const std::string separator = SeparatorLine();
             const ByteString text = BuildViewText(snapshot, mode);
             const std::size_t shown = ShownSize(text);
             const bool ends_line = shown >= 2 && text.compare(shown - 2, 2, "\r\n") == 0;
-            if (!WriteOut(separator.data(), separator.size()) || !WriteOut(text.data(), shown) ||
-                (!ends_line && !WriteOut("\r\n", 2)))
+            DWORD error = 0;
+            if (!WriteOut(separator.data(), separator.size(), error) || !WriteOut(text.data(), shown, error) ||
+                (!ends_line && !WriteOut("\r\n", 2, error)))
                 break; // nobody reads any more
             last.swap(snapshot);
             printed = true;
         }
-        WaitForSingleObject(wake, interval);
+        WaitForSingleObject(StopEvent(), interval);
     }
     return kDone;
 }
@@ -223,44 +207,34 @@ bool ParseSeconds(const std::wstring& text, double& seconds)
 
 int main()
 {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv)
+    std::vector<std::wstring> args;
+    if (!WideArguments(args))
         return BadUsage("cannot read the command line");
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    LocalFree(argv);
+    Given given;
+    std::string error;
+    if (!ParseArguments(kOptions, {}, args, given, error))
+        return BadUsage(error);
 
-    if (args.empty())
-        return Print(Grouped, false);
-    if (args.size() == 1 && args[0] == L"--help") {
-        WriteOut(kUsage, std::strlen(kUsage));
+    if (Has(given, L"--help")) {
+        DWORD ignored = 0;
+        WriteOut(kUsage, std::strlen(kUsage), ignored);
         return kDone;
     }
-    if (args.size() == 1 && args[0] == L"--raw")
-        return Print(Raw, false);
-    if (args.size() == 1 && args[0] == L"--status")
-        return Print(Grouped, true);
-    if (args[0] == L"--save") {
-        if (args.size() != 2 || args[1].empty())
-            return BadUsage("--save takes one FILE");
-        SetConsoleCtrlHandler(OnConsoleControl, TRUE); // Ctrl+C: clean up, then stop
-        return Save(args[1]);
+    const DisplayMode mode = Has(given, L"--raw") ? Raw : Grouped;
+    if (Has(given, L"--save")) {
+        const std::wstring& path = given[L"--save"][0];
+        if (path.empty())
+            return BadUsage("--save takes FILE, not an empty name");
+        CatchStop(); // Ctrl+C: clean up, then stop
+        return Save(path);
     }
-    const bool raw_first = args[0] == L"--raw" && args.size() == 3;
-    if (args[raw_first ? 1 : 0] == L"--watch") {
-        const std::size_t at = raw_first ? 2 : 1;
-        const bool raw = raw_first || (args.size() == 3 && args[2] == L"--raw");
-        if (at >= args.size() || args.size() != (raw ? 3u : 2u))
-            return BadUsage("--watch takes SECONDS, and --raw or nothing after them");
+    if (Has(given, L"--watch")) {
+        const std::wstring& text = given[L"--watch"][0];
         double seconds = 0;
-        if (!ParseSeconds(args[at], seconds))
-            return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(args[at]) + "\"");
-        SetConsoleCtrlHandler(OnConsoleControl, TRUE); // Ctrl+C: the normal end of a watch
-        return Watch(seconds, raw ? Raw : Grouped);
+        if (!ParseSeconds(text, seconds))
+            return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(text) + "\"");
+        CatchStop(); // Ctrl+C: the normal end of a watch
+        return Watch(seconds, mode);
     }
-    for (const wchar_t* known : {L"--raw", L"--status", L"--help"})
-        if (args[0] == known)
-            return BadUsage("\"" + Utf8(args[0]) + "\" takes nothing after it");
-    return BadUsage((args[0].rfind(L"-", 0) == 0 ? "unknown option \"" : "unexpected argument \"") + Utf8(args[0]) +
-                    "\"");
+    return Print(mode, Has(given, L"--status"));
 }

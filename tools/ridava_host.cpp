@@ -14,35 +14,26 @@
 // anywhere else (a pipe, a file, the terminal that runs Wine) as UTF-8.
 #include <windows.h>
 
-#include <shellapi.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "tools/console_frame.h"
 #include "tools/console_text.h"
 #include "tools/host_content.h"
+#include "tools/options.h"
 
 namespace {
 
 constexpr char kBlockName[] = "Ridava";
 constexpr std::uint64_t kMaxContent = 0xFFFFFFFFull - 4; // the header is 32 bits
 constexpr std::uint64_t kSmallestBlock = 1 << 20;        // room for a file to grow
-
-std::atomic<bool> stopping{false};
-HANDLE wake = nullptr; // set when the host should stop
-
-BOOL WINAPI OnConsoleControl(DWORD)
-{
-    stopping = true;
-    SetEvent(wake);
-    return TRUE;
-}
 
 // Exit codes, one for each way the host can end.
 enum ExitCode {
@@ -51,6 +42,13 @@ enum ExitCode {
     kBadUsage = 2,
     kCannotReadFile = 3, // missing, unreadable, a folder, or too large for a block
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
+};
+
+// The command line: FILE (with --text or without) or --live.
+const std::vector<Option> kOptions = {
+    {L"FILE", true, Takes::One, nullptr, {}, {L"--live"}, false},
+    {L"--text", false, Takes::Nothing, nullptr, {L"FILE"}, {}, false},
+    {L"--live", false, Takes::Nothing, nullptr, {}, {L"--text"}, false},
 };
 
 int Fail(ExitCode code, const std::string& message)
@@ -189,18 +187,22 @@ void WatchInput()
         if (c == '\n')
             SetEvent(reread);
     }
-    stopping = true;
-    SetEvent(wake);
+    AskStop();
 }
 
-int Usage()
+constexpr char kUsage[] =
+    "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live\r\n"
+    "Publishes the \"Ridava\" block until Ctrl+C or the end of standard input;\r\n"
+    "in file mode, each line on standard input re-reads FILE.\r\n"
+    "Exit codes: 0 stopped; 1 a re-read failed (the block kept its last content);\r\n"
+    "2 bad usage; 3 FILE cannot be read or is too large; 4 the block cannot be made.\r\n";
+
+int Usage(const std::string& why)
 {
-    std::fprintf(stderr,
-                 "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live\n"
-                 "Publishes the \"Ridava\" block until Ctrl+C or the end of standard input;\n"
-                 "in file mode, each line on standard input re-reads FILE.\n"
-                 "Exit codes: 0 stopped; 1 a re-read failed (the block kept its last content);\n"
-                 "2 bad usage; 3 FILE cannot be read or is too large; 4 the block cannot be made.\n");
+    if (!why.empty())
+        PrintError("ridava-host", why);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kUsage, DWORD(std::strlen(kUsage)), &written, nullptr);
     return kBadUsage;
 }
 
@@ -208,23 +210,17 @@ int Usage()
 
 int main()
 {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv)
-        return Usage();
-    bool live = false, text = false;
-    std::wstring path;
-    if (argc == 2 && std::wcscmp(argv[1], L"--live") == 0)
-        live = true;
-    else if (argc == 3 && std::wcscmp(argv[1], L"--text") == 0)
-        text = true, path = argv[2];
-    else if (argc == 2 && argv[1][0] != L'-')
-        path = argv[1];
-    else
-        return Usage();
-    LocalFree(argv);
+    std::vector<std::wstring> args;
+    Given given;
+    std::string error;
+    if (!WideArguments(args))
+        return Usage("cannot read the command line");
+    if (!ParseArguments(kOptions, {L"FILE", L"--live"}, args, given, error))
+        return Usage(error);
+    const bool live = Has(given, L"--live"), text = Has(given, L"--text");
+    const std::wstring path = live ? std::wstring() : given[L"FILE"][0];
 
-    std::string content, error;
+    std::string content;
     if (!live && !ReadWholeFile(path, text, content, error))
         return Fail(kCannotReadFile, error);
     if (live)
@@ -235,31 +231,28 @@ int main()
     if (!CreateBlock(size, block, error))
         return Fail(kCannotPublish, error);
     Publish(block, content, error);
-    std::printf("ridava-host: published %zu bytes\n", content.size());
-    std::fflush(stdout);
+    PrintLine("ridava-host: published " + std::to_string(content.size()) + " bytes");
 
-    wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     reread = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    CatchStop();
     std::thread(WatchInput).detach();
 
     int status = kDone;
-    for (unsigned long long update = 1; !stopping; ++update) {
-        HANDLE events[] = {wake, reread};
+    for (unsigned long long update = 1; !StopAsked(); ++update) {
+        HANDLE events[] = {StopEvent(), reread};
         const DWORD which = WaitForMultipleObjects(2, events, FALSE, live ? 1000 : INFINITE);
-        if (stopping)
+        if (StopAsked())
             break;
         if (live && which == WAIT_TIMEOUT) {
             Publish(block, LiveSample(GatherFigures(update)), error);
         } else if (!live && which == WAIT_OBJECT_0 + 1) {
             std::string next;
             if (ReadWholeFile(path, text, next, error) && Publish(block, next, error)) {
-                std::printf("ridava-host: published %zu bytes\n", next.size());
+                PrintLine("ridava-host: published " + std::to_string(next.size()) + " bytes");
             } else {
                 PrintError("ridava-host", error + "; the block keeps its last content");
                 status = kRereadFailed;
             }
-            std::fflush(stdout);
         }
     }
     UnmapViewOfFile(block.view);

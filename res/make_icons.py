@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws Quillon's icons (a sheet of lines with a quill across it) as 16-colour
-.ico files: res/quillon.ico (32x32 and 16x16) and res/small.ico (16x16).
-Run from the repository root; the output is the same on every run."""
+.ico files beside this script: quillon.ico (32x32 and 16x16) and small.ico
+(16x16). Runs from any folder; the output is the same on every run."""
+import os
 import struct
 
 # The standard 16-colour palette, as (r, g, b).
@@ -73,7 +74,8 @@ def icon(sizes):
 
 
 if __name__ == '__main__':
-    with open('res/quillon.ico', 'wb') as f:
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, 'quillon.ico'), 'wb') as f:
         f.write(icon([32, 16]))
-    with open('res/small.ico', 'wb') as f:
+    with open(os.path.join(here, 'small.ico'), 'wb') as f:
         f.write(icon([16]))

@@ -1,0 +1,57 @@
+// The frame both console programs run in: their arguments in UTF-16, the
+// stop that Ctrl+C or the end of the console asks for, and standard output
+// written in full or with the reason it was not. Each program keeps its own
+// exit codes; this frame only tells it what happened.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The arguments after the program's name, as the system passed them; false
+// when the command line cannot be read.
+bool WideArguments(std::vector<std::wstring>& args);
+
+// The status Windows gives a program that Ctrl+C ended (STATUS_CONTROL_C_EXIT;
+// a shell under Wine sees 58).
+constexpr UINT kCtrlCExit = 0xC000013A;
+
+// From now on the console's events ask for a stop instead of ending the
+// program:
+// - the first Ctrl+C or Ctrl+Break sets the stop and the program goes on
+//   to end in its own way;
+// - another Ctrl+C or Ctrl+Break while that stop is still being handled
+//   ends the process at once with kCtrlCExit (TerminateProcess: nothing of
+//   the C runtime runs, so nothing can wait on its locks);
+// - a closed console, a logoff or a shutdown sets the stop and holds the
+//   system's end of the process back (a few seconds on Windows) until the
+//   program has ended in its own way, with its own exit code.
+// Without this call Ctrl+C ends the program at once with kCtrlCExit.
+void CatchStop();
+
+// Asks for the same stop from within the program (e.g. its input ended).
+void AskStop();
+
+// True once a stop was asked for.
+bool StopAsked();
+
+// A manual-reset event set by the stop, for waits that it should end.
+HANDLE StopEvent();
+
+// All of the bytes to standard output. On failure, `error` is the failing
+// write's own error, read right after it (0 when it succeeded yet took no
+// byte).
+bool WriteOut(const char* bytes, std::size_t size, DWORD& error);
+
+// What a failed write's error says, for a message.
+std::string WriteFailure(DWORD error);
+
+// The errors by which a reader that closed its pipe shows: the end of the
+// pipe, not a fault.
+bool ReaderGone(DWORD error);
+
+// A line of UTF-8 text and a line end to standard output: UTF-16 to a
+// console, the bytes anywhere else. False when it could not be written.
+bool PrintLine(const std::string& utf8);
