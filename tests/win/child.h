@@ -88,3 +88,19 @@ inline DWORD Finish(Child& child, std::string* out = nullptr, std::string* err =
         *err = errors;
     return code;
 }
+
+// A windowed program, started with no pipes and no handles of ours. Under
+// Wine the first program that shows a window starts the desktop's process,
+// which takes that program's inheritable handles with it and outlives it: a
+// pipe it held would then never reach its end.
+inline Child StartWindowed(const std::string& program, const std::string& arguments)
+{
+    Child child;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    std::wstring command = Utf16("\"" + program + "\" " + arguments);
+    if (!CreateProcessW(Utf16(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &child.process))
+        child.start_error = GetLastError();
+    return child;
+}

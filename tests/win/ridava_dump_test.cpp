@@ -118,7 +118,7 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
         TestBlock block = CreateBlock(header, c.content, c.content.size() + 4);
         ASSERT_NE(block.view, nullptr) << c.name;
 
-        Child viewer = Start(Beside("Quillon.exe"), "");
+        Child viewer = StartWindowed(Beside("Quillon.exe"), "");
         if (!viewer.process.hProcess) {
             // Seen in two early runs under Wine, not in two dozen since:
             // CreateProcess refused a Quillon.exe started right after the
@@ -126,7 +126,7 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
             std::fprintf(stderr, "%s: Quillon.exe not started (error %lu); trying again\n", c.name,
                          static_cast<unsigned long>(viewer.start_error));
             Sleep(500);
-            viewer = Start(Beside("Quillon.exe"), "");
+            viewer = StartWindowed(Beside("Quillon.exe"), "");
         }
         EXPECT_NE(viewer.process.hProcess, nullptr) << c.name << ": not started, error " << viewer.start_error;
         if (viewer.process.hProcess)

@@ -255,7 +255,7 @@ TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
     Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
     ASSERT_FALSE(BlockWhenItIs(Bytes("b.name␁Two␍␊a.name␁One␍␊")).empty());
 
-    Child viewer = Start(Beside("Quillon.exe"), "");
+    Child viewer = StartWindowed(Beside("Quillon.exe"), "");
     ASSERT_NE(viewer.process.hProcess, nullptr);
     WaitForInputIdle(viewer.process.hProcess, 10000);
     HWND window = WaitForQuillonWindow(viewer.process.dwProcessId);
