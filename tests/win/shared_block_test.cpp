@@ -66,19 +66,40 @@ TEST(ReadSharedBlock, EveryCallReadsTheBlockAfresh)
     EXPECT_EQ(after_close, "kept");
 }
 
-TEST(ReadSharedBlock, KeepsNoHandleOpen)
+// The bytes of this process's address space that are mapped views of
+// sections, counted over the whole of it.
+std::size_t MappedBytes()
 {
-    TestBlock block = CreateBlock("a.b\x01" "c\r\n");
-    ASSERT_NE(block.view, nullptr);
-    DWORD before = 0, after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &before);
-    for (int i = 0; i < 50; ++i) {
-        ByteString out;
-        ASSERT_TRUE(ReadSharedBlock(out));
+    std::size_t total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
+         at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_MAPPED)
+            total += info.RegionSize;
     }
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_EQ(after, before);
+    return total;
+}
+
+// Every read lets go of the block: a handle kept would keep the name alive
+// after its host closes it, and a view kept would stay mapped here. (The
+// process's handle count cannot tell: it reads 0 under Wine.)
+TEST(ReadSharedBlock, KeepsNoHandleAndNoViewOpen)
+{
+    const std::size_t size = 1 << 20; // a leaked view shows as a megabyte
+    TestBlock block = CreateBlock(4 + 7, "a.b\x01" "c\r\n", size);
+    ASSERT_NE(block.view, nullptr);
+    ByteString out;
+    ASSERT_TRUE(ReadSharedBlock(out)); // whatever a first call sets up once
+    const std::size_t mapped_before = MappedBytes();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(ReadSharedBlock(out));
+    EXPECT_EQ(MappedBytes(), mapped_before) << "views left mapped after 100 reads";
+
     CloseBlock(block);
+    HANDLE left = OpenFileMappingA(FILE_MAP_READ, FALSE, "Ridava");
+    EXPECT_EQ(left, nullptr) << "the name outlives its host: a handle is kept";
+    if (left)
+        CloseHandle(left);
 }
 
 } // namespace
