@@ -60,17 +60,6 @@ HWND OwnMainWindow(DWORD thread)
     return search.found;
 }
 
-bool WaitFor(const std::function<bool()>& condition, DWORD ms = 10000)
-{
-    const ULONGLONG deadline = GetTickCount64() + ms;
-    while (!condition()) {
-        if (GetTickCount64() >= deadline)
-            return false;
-        Sleep(10); // the poll's interval
-    }
-    return true;
-}
-
 // Runs AppMain on this thread; `drive` runs on another once AppMain's loop
 // takes messages (the window is made then), and the window is closed after
 // it. AppMain's exit code.
@@ -82,7 +71,7 @@ int RunAppMain(const std::function<void(HWND)>& drive)
     PostThreadMessageA(loop_thread, kLoopRuns, 0, 0); // the first message the loop takes
     std::thread driver([&] {
         HWND window = nullptr;
-        if (WaitFor([&] { return loop_runs.load(); }) && (window = OwnMainWindow(loop_thread)))
+        if (WaitUntil([&] { return loop_runs.load(); }) && (window = OwnMainWindow(loop_thread)))
             drive(window);
         else
             ADD_FAILURE() << "no main window, or its loop did not start";
@@ -113,7 +102,7 @@ void Chord(HWND window, std::initializer_list<BYTE> keys)
         Key(k, false);
     for (auto k = keys.end(); k != keys.begin();)
         Key(*--k, true);
-    EXPECT_TRUE(WaitFor([&] { return alt_releases > releases; })) << "the keys did not reach the loop";
+    EXPECT_TRUE(WaitUntil([&] { return alt_releases > releases; })) << "the keys did not reach the loop";
     DWORD_PTR answer = 0;
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer); // handled after them
 }
@@ -140,13 +129,14 @@ protected:
 };
 
 // Each accelerator on its own, the block changed before it: neither reads
-// the block nor moves the check mark; the menu, reached the same way, does.
+// the block nor moves the check mark; nor does opening the view menu; its
+// RAW, reached the same way, does.
 TEST_F(AppMainRun, EachAcceleratorDoesNothing)
 {
     block = CreateBlock(std::uint32_t(kFirst.size() + 4), kFirst, 4096);
     const int code = RunAppMain([&](HWND window) {
         SetForegroundWindow(window);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; })) << "no keyboard for the window";
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; })) << "no keyboard for the window";
         ASSERT_EQ(Shown(Text(TextPane)), Shown("id: a\r\nk: one\r\n"));
         WriteBlock(block, std::uint32_t(kSecond.size() + 4), kSecond);
         const struct {
@@ -164,11 +154,15 @@ TEST_F(AppMainRun, EachAcceleratorDoesNothing)
             EXPECT_FALSE(RawChecked(window)) << press.name;
             EXPECT_EQ(ViewMode, Grouped) << press.name;
         }
-        // Alt+V, R: the menu's RAW, through the same keyboard.
+        // Alt+V opens the view menu, which does not read the block either;
+        // R then chooses RAW, which does.
         Chord(window, {VK_MENU, 'V'});
+        EXPECT_TRUE(WaitUntil([&] { return InMenu(window); })) << "Alt+V opened no menu";
+        EXPECT_EQ(Shown(Text(TextPane)), Shown("id: a\r\nk: one\r\n")) << "the view menu open";
+        EXPECT_EQ(Text(StatusBar), "Total 13 byte(s) / 9 byte(s) in use.") << "the view menu open";
         Key('R', false);
         Key('R', true);
-        EXPECT_TRUE(WaitFor([&] { return Text(TextPane) == "b.k,two, longer\r\n"; })) << Shown(Text(TextPane));
+        EXPECT_TRUE(WaitUntil([&] { return Text(TextPane) == "b.k,two, longer\r\n"; })) << Shown(Text(TextPane));
         EXPECT_TRUE(RawChecked(window));
     });
     EXPECT_EQ(code, 0);

@@ -67,6 +67,10 @@ TEST(Finish, ReadsOutputAndErrorsTogether)
 {
     const std::string much(256 * 1024, 'e');
     const std::string path = TempFile("quillon-child-much.txt", much);
+    struct Remove {
+        const std::string& path;
+        ~Remove() { DeleteFileA(path.c_str()); }
+    } remove{path};
     Child child = Cmd("type \"" + path + "\" 1>&2 & echo done");
     ChildGuard guard{child};
     ASSERT_NE(child.process.hProcess, nullptr);
@@ -74,7 +78,6 @@ TEST(Finish, ReadsOutputAndErrorsTogether)
     EXPECT_EQ(Finish(child, &out, &err, 20000), 0u);
     EXPECT_EQ(err.size(), much.size());
     EXPECT_EQ(out, "done\r\n");
-    DeleteFileA(path.c_str());
 }
 
 TEST(ReadUntil, ReturnsWhatCameOnceTheConditionHoldsOrAtItsDeadline)

@@ -334,12 +334,12 @@ TEST_F(MainWindowTest, ExitDestroysTheWindowAndPostsQuitZero)
 TEST(MainWindowStart, FirstRefreshShowsABlockThatExists)
 {
     TestBlock block = CreateBlock(Bytes("b.name␁Two␍␊a.name␁One␍␊a.age␁10␍␊␀"));
+    BlockGuard block_guard{block};
     HWND window = CreateTestMainWindow();
+    MainWindowGuard window_guard{window};
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Shown(TextOf(TextPane)), Shown(Bytes("age: 10␍␊id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
     EXPECT_EQ(TextOf(StatusBar), "Total 39 byte(s) / 34 byte(s) in use.");
-    DestroyMainWindow(window);
-    CloseBlock(block);
 }
 
 // Refuses the creation of the main window, as the platform does when it

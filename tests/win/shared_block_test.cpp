@@ -40,6 +40,7 @@ TEST(ReadSharedBlock, CopiesWhatTheHeaderDeclaresWithinTheView)
     };
     for (const MappingCase& c : cases) {
         TestBlock block = CreateBlock(c.header, c.content, c.mapping_size);
+        BlockGuard guard{block};
         ASSERT_NE(block.view, nullptr) << c.name;
         ByteString out = "stale";
         EXPECT_TRUE(ReadSharedBlock(out)) << c.name;
@@ -52,6 +53,7 @@ TEST(ReadSharedBlock, CopiesWhatTheHeaderDeclaresWithinTheView)
 TEST(ReadSharedBlock, EveryCallReadsTheBlockAfresh)
 {
     TestBlock block = CreateBlock(10, "first!", 64);
+    BlockGuard guard{block};
     ASSERT_NE(block.view, nullptr);
     ByteString first, second;
     EXPECT_TRUE(ReadSharedBlock(first));
@@ -87,6 +89,7 @@ TEST(ReadSharedBlock, KeepsNoHandleAndNoViewOpen)
 {
     const std::size_t size = 1 << 20; // a leaked view shows as a megabyte
     TestBlock block = CreateBlock(4 + 7, "a.b\x01" "c\r\n", size);
+    BlockGuard guard{block};
     ASSERT_NE(block.view, nullptr);
     ByteString out;
     ASSERT_TRUE(ReadSharedBlock(out)); // whatever a first call sets up once
