@@ -3,6 +3,7 @@
 
 #include "platform/read_shared_block.h"
 #include "tests/native/bytes.h"
+#include "tests/native/odd_headers.h"
 #include "tests/win/block.h"
 
 namespace {
@@ -14,39 +15,18 @@ TEST(ReadSharedBlock, NoBlockLeavesOutUntouched)
     EXPECT_EQ(out, "before");
 }
 
-struct MappingCase {
-    const char* name;
-    std::uint32_t header;
-    std::string content;
-    std::size_t mapping_size;
-    std::string expected;
-};
-
 TEST(ReadSharedBlock, CopiesWhatTheHeaderDeclaresWithinTheView)
 {
-    // Views are whole pages: a mapping of n bytes is readable up to n rounded
-    // up to 4096, zero-filled beyond n. A header past the view is clamped to
-    // the view, never read beyond it.
-    const std::string normal = Bytes("b.name␁Two␍␊a.name␁One␍␊␀tail");
-    const MappingCase cases[] = {
-        {"header 4: empty content", 4, "ignored", 64, ""},
-        {"a normal block, NUL included", std::uint32_t(normal.size() + 4), normal, normal.size() + 4, normal},
-        {"header smaller than the mapping", 8, "abcdefgh", 64, "abcd"},
-        {"header below 4: empty", 3, "abc", 64, ""},
-        {"header 0: empty", 0, "abc", 64, ""},
-        {"header beyond the mapping: clamped to the view", 5000, "abc", 64, std::string("abc") + std::string(4092 - 3, '\0')},
-        {"header 0xFFFFFFFF: clamped to the view", 0xFFFFFFFF, "xyz", 4096, std::string("xyz") + std::string(4092 - 3, '\0')},
-        {"header one past a two-page view", 8193, std::string(8188, 'q'), 8192, std::string(8188, 'q')},
-    };
-    for (const MappingCase& c : cases) {
-        TestBlock block = CreateBlock(c.header, c.content, c.mapping_size);
+    for (const OddHeader& c : kOddHeaders) {
+        if (c.size == 0)
+            continue; // no mapping of 0 bytes
+        TestBlock block = CreateBlock(c.header, c.content, c.size);
         BlockGuard guard{block};
         ASSERT_NE(block.view, nullptr) << c.name;
         ByteString out = "stale";
         EXPECT_TRUE(ReadSharedBlock(out)) << c.name;
-        EXPECT_EQ(out.size(), c.expected.size()) << c.name;
-        EXPECT_TRUE(out == c.expected) << c.name << ": got " << Shown(out.substr(0, 40));
-        CloseBlock(block);
+        EXPECT_EQ(out.size(), c.view.size()) << c.name;
+        EXPECT_TRUE(out == c.view) << c.name << ": got " << Shown(out.substr(0, 40));
     }
 }
 
