@@ -56,3 +56,9 @@ inline void CloseBlock(TestBlock& block)
         CloseHandle(block.mapping);
     block = TestBlock{};
 }
+
+// Closes a block when the test leaves its scope, by a failed ASSERT too.
+struct BlockGuard {
+    TestBlock& block;
+    ~BlockGuard() { CloseBlock(block); }
+};

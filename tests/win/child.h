@@ -3,8 +3,12 @@
 // pipes of their own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "tools/console_text.h"
@@ -51,6 +55,8 @@ inline Child Start(const std::string& program, const std::string& arguments)
     return child;
 }
 
+// Reads a pipe to its end without a deadline: only for a pipe whose writer
+// is known to have ended.
 inline std::string ReadToEnd(HANDLE pipe)
 {
     std::string text;
@@ -61,31 +67,172 @@ inline std::string ReadToEnd(HANDLE pipe)
     return text;
 }
 
-// Closes its input (which stops a host), reads what it printed, waits for
-// its end (15 s at most, then it is stopped with 99) and returns the exit
-// code.
-inline DWORD Finish(Child& child, std::string* out = nullptr, std::string* err = nullptr)
+// What is in a pipe now, appended to `into`, without waiting for more.
+// False once the pipe has ended (its writers are gone).
+inline bool ReadWhatIsThere(HANDLE pipe, std::string& into)
 {
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+        if (!available)
+            return true;
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (!ReadFile(pipe, chunk.data(), available, &got, nullptr))
+            return false;
+        into.append(chunk, 0, got);
+    }
+    return false;
+}
+
+// Reads the child's output into `printed` until `done(printed)` holds or
+// `ms` have passed; the standard error is collected into `errors` meanwhile,
+// so a child that writes much there cannot stall. True when `done` held.
+template <class Done>
+bool ReadUntil(Child& child, std::string& printed, std::string& errors, Done done, DWORD ms = 10000)
+{
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    for (;;) {
+        const bool open = child.output && ReadWhatIsThere(child.output, printed);
+        if (child.errors)
+            ReadWhatIsThere(child.errors, errors);
+        if (done(printed))
+            return true;
+        if (!open || GetTickCount64() >= deadline)
+            return false;
+        Sleep(10); // the poll's interval: a pipe offers nothing to wait on here
+    }
+}
+
+// One pipe drained on a thread of its own. The text sits behind a lock so
+// that what came so far can be taken while the thread still reads; the
+// state, the pipe with it, is shared with the thread, which may outlive the
+// caller's wait. The last one to let go closes the pipe.
+struct PipeDrain {
+    std::mutex lock;
+    std::string text;
+    HANDLE pipe = nullptr;
+    ~PipeDrain()
+    {
+        if (pipe)
+            CloseHandle(pipe);
+    }
+};
+
+inline DWORD WINAPI DrainPipe(void* parameter)
+{
+    auto* shared = static_cast<std::shared_ptr<PipeDrain>*>(parameter);
+    std::shared_ptr<PipeDrain> drain = *shared;
+    delete shared;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(drain->pipe, buffer, sizeof buffer, &got, nullptr) && got) {
+        std::lock_guard<std::mutex> hold(drain->lock);
+        drain->text.append(buffer, got);
+    }
+    return 0;
+}
+
+// Starts draining `pipe` (which the drain then owns); the thread's handle,
+// or nullptr when there is no pipe.
+inline HANDLE StartDrain(HANDLE pipe, std::shared_ptr<PipeDrain>& drain)
+{
+    drain = std::make_shared<PipeDrain>();
+    if (!pipe)
+        return nullptr;
+    drain->pipe = pipe;
+    auto* shared = new std::shared_ptr<PipeDrain>(drain);
+    HANDLE thread = CreateThread(nullptr, 0, DrainPipe, shared, 0, nullptr);
+    if (!thread)
+        delete shared;
+    return thread;
+}
+
+inline std::string TextSoFar(PipeDrain& drain)
+{
+    std::lock_guard<std::mutex> hold(drain.lock);
+    return drain.text;
+}
+
+// Stops a drain that still waits for more: its read is called off, and
+// one that will not stop is left to its thread, which owns what it uses.
+inline void StopDrain(HANDLE reader)
+{
+    CancelSynchronousIo(reader);
+    WaitForSingleObject(reader, 1000);
+}
+
+// Once the child has ended, all it wrote is in its pipes: waits until the
+// drain has taken it (the pipe ends, or nothing more comes for a moment),
+// within `left` ms. Another process may hold the pipe open for long: Wine
+// starts its desktop process from the first program that opens a window,
+// and that process keeps the program's standard handles.
+inline void DrainRest(HANDLE reader, PipeDrain& drain, DWORD left)
+{
+    const ULONGLONG deadline = GetTickCount64() + left;
+    std::size_t seen = std::size_t(-1);
+    for (;;) {
+        if (WaitForSingleObject(reader, 100) == WAIT_OBJECT_0)
+            return;
+        const std::size_t now = TextSoFar(drain).size();
+        DWORD available = 0;
+        const bool quiet = now == seen && (!PeekNamedPipe(drain.pipe, nullptr, 0, nullptr, &available, nullptr) ||
+                                           available == 0);
+        if (quiet || GetTickCount64() >= deadline)
+            return StopDrain(reader);
+        seen = now;
+    }
+}
+
+// Closes its input (which stops a host) and reads its output and errors at
+// once while it runs to its end. Within `ms` (15 s unless given) it must
+// end; otherwise it is stopped with 99, the reading stops, and the test fails
+// with what it printed so far. Returns the exit code, DWORD(-1) when it had
+// to be stopped.
+inline DWORD Finish(Child& child, std::string* out = nullptr, std::string* err = nullptr, DWORD ms = 15000)
+{
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    auto left = [&] {
+        const ULONGLONG now = GetTickCount64();
+        return DWORD(now < deadline ? deadline - now : 0);
+    };
     if (child.input)
         CloseHandle(child.input);
     child.input = nullptr;
-    const std::string printed = ReadToEnd(child.output);
-    const std::string errors = ReadToEnd(child.errors);
+    std::shared_ptr<PipeDrain> printed, errors;
+    HANDLE readers[2] = {StartDrain(child.output, printed), StartDrain(child.errors, errors)};
+    child.output = child.errors = nullptr; // the drains own them now
+
     DWORD code = DWORD(-1);
-    if (WaitForSingleObject(child.process.hProcess, 15000) == WAIT_OBJECT_0)
+    if (!child.process.hProcess) {
+        for (HANDLE reader : readers)
+            if (reader)
+                StopDrain(reader);
+    } else if (WaitForSingleObject(child.process.hProcess, left()) == WAIT_OBJECT_0) {
         GetExitCodeProcess(child.process.hProcess, &code);
-    else
+        if (readers[0])
+            DrainRest(readers[0], *printed, left() + 2000);
+        if (readers[1])
+            DrainRest(readers[1], *errors, left() + 2000);
+    } else {
         TerminateProcess(child.process.hProcess, 99);
-    CloseHandle(child.process.hProcess);
-    CloseHandle(child.process.hThread);
-    for (HANDLE h : {child.output, child.errors})
-        if (h)
-            CloseHandle(h);
+        for (HANDLE reader : readers)
+            if (reader)
+                StopDrain(reader);
+        ADD_FAILURE() << "a child did not end within " << ms << " ms; stopped. It printed: \""
+                      << TextSoFar(*printed) << "\"; on stderr: \"" << TextSoFar(*errors) << "\"";
+    }
+    for (HANDLE reader : readers)
+        if (reader)
+            CloseHandle(reader);
+    if (child.process.hProcess) {
+        CloseHandle(child.process.hProcess);
+        CloseHandle(child.process.hThread);
+    }
     child = Child{};
     if (out)
-        *out = printed;
+        *out = TextSoFar(*printed);
     if (err)
-        *err = errors;
+        *err = TextSoFar(*errors);
     return code;
 }
 
@@ -104,3 +251,22 @@ inline Child StartWindowed(const std::string& program, const std::string& argume
         child.start_error = GetLastError();
     return child;
 }
+
+// Ends a child that a test left running (a failed ASSERT skips its
+// Finish): stopped at once, its pipes closed. Safe on a finished child.
+struct ChildGuard {
+    Child& child;
+    ~ChildGuard()
+    {
+        if (child.process.hProcess) {
+            TerminateProcess(child.process.hProcess, 99);
+            WaitForSingleObject(child.process.hProcess, 5000);
+            CloseHandle(child.process.hProcess);
+            CloseHandle(child.process.hThread);
+        }
+        for (HANDLE h : {child.input, child.output, child.errors})
+            if (h)
+                CloseHandle(h);
+        child = Child{};
+    }
+};

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/model/bytes.h"
+#include "tests/model/odd_headers.h"
 #include "tests/win/block.h"
 #include "tests/win/main_window_fixture.h"
 
@@ -36,41 +37,16 @@ protected:
     void Update() { SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0); }
 };
 
-constexpr std::int64_t kFitting = -1; // the header that is right for the content
-
-struct HostileCase {
-    const char* name;
-    std::int64_t header;
-    std::string content;
-    std::size_t mapping_size;
-    const char* status; // nullptr: nothing shown, the texts stay as they were
-    std::string pane;   // grouped text expected when status is set
-};
-
-TEST_F(HostileBlockTest, OddHeadersAndContentsGiveASoundRendering)
+// Headers that do not fit their content: the window shows what the reader
+// copied, or nothing new.
+TEST_F(HostileBlockTest, OddHeadersGiveASoundRendering)
 {
-    const HostileCase cases[] = {
-        {"header 0", 0, "a.b\x01" "c\r\n", 64, nullptr, ""},
-        {"header 3", 3, "a.b\x01" "c\r\n", 64, nullptr, ""},
-        {"header 4", 4, "a.b\x01" "c\r\n", 64, nullptr, ""},
-        {"header 5", 5, "a.b\x01" "c\r\n", 64, "Total 5 byte(s) / 1 byte(s) in use.", ""},
-        {"header 0xFFFFFFFF: the view", 0xFFFFFFFF, "a.b\x01" "c\r\n", 64, "Total 4096 byte(s) / 7 byte(s) in use.",
-         "b: c\r\nid: a\r\n"},
-        {"one byte beyond a one-page mapping", 4097, "a.b\x01" "c\r\n", 4096,
-         "Total 4096 byte(s) / 7 byte(s) in use.", "b: c\r\nid: a\r\n"},
-        // Views are whole pages: the one byte 0x41 and the zeros after it
-        // read as header 65.
-        {"a mapping of 1 byte", 0x41, "", 1, "Total 65 byte(s) / 0 byte(s) in use.", ""},
-        {"only separators", kFitting, std::string(5000, '\x01'), 5004, "Total 5004 byte(s) / 5000 byte(s) in use.", ""},
-        {"only CRs", kFitting, std::string(5000, '\r'), 5004, "Total 5004 byte(s) / 5000 byte(s) in use.", ""},
-        {"only dots: one group with an empty id", kFitting, std::string(5000, '.'), 5004,
-         "Total 5004 byte(s) / 5000 byte(s) in use.", "id: \r\n"},
-    };
-    for (const HostileCase& c : cases) {
+    for (const OddHeader& c : kOddHeaders) {
+        if (c.size == 0)
+            continue; // no mapping of 0 bytes
         SetWindowTextA(TextPane, "before");
         SetWindowTextA(StatusBar, "before");
-        const auto header = std::uint32_t(c.header == kFitting ? std::int64_t(c.content.size() + 4) : c.header);
-        block = CreateBlock(header, c.content, c.mapping_size);
+        block = CreateBlock(c.header, c.content, c.size);
         ASSERT_NE(block.view, nullptr) << c.name;
         Update();
         EXPECT_TRUE(IsWindow(window)) << c.name;
@@ -81,6 +57,32 @@ TEST_F(HostileBlockTest, OddHeadersAndContentsGiveASoundRendering)
             EXPECT_EQ(TextOf(StatusBar), "before") << c.name;
             EXPECT_EQ(TextOf(TextPane), "before") << c.name;
         }
+        CloseBlock(block);
+    }
+}
+
+struct ContentCase {
+    const char* name;
+    std::string content; // under a header that fits it
+    const char* status;
+    std::string pane; // grouped
+};
+
+TEST_F(HostileBlockTest, OddContentsGiveASoundRendering)
+{
+    const ContentCase cases[] = {
+        {"only separators", std::string(5000, '\x01'), "Total 5004 byte(s) / 5000 byte(s) in use.", ""},
+        {"only CRs", std::string(5000, '\r'), "Total 5004 byte(s) / 5000 byte(s) in use.", ""},
+        {"only dots: one group with an empty id", std::string(5000, '.'),
+         "Total 5004 byte(s) / 5000 byte(s) in use.", "id: \r\n"},
+    };
+    for (const ContentCase& c : cases) {
+        block = CreateBlock(c.content);
+        ASSERT_NE(block.view, nullptr) << c.name;
+        Update();
+        EXPECT_TRUE(IsWindow(window)) << c.name;
+        EXPECT_EQ(TextOf(StatusBar), c.status) << c.name;
+        EXPECT_EQ(Shown(TextOf(TextPane)), Shown(c.pane)) << c.name;
         CloseBlock(block);
     }
 }

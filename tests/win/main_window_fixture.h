@@ -60,6 +60,17 @@ inline void DestroyMainWindow(HWND window)
     ViewMode = Grouped;
 }
 
+// Ends a main window when the test leaves its scope, by a failed ASSERT too.
+struct MainWindowGuard {
+    HWND& window;
+    ~MainWindowGuard()
+    {
+        if (window)
+            DestroyMainWindow(window);
+        window = nullptr;
+    }
+};
+
 inline std::string TextOf(HWND window)
 {
     char buffer[4096] = {};

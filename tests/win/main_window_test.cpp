@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "res/resource.h"
@@ -15,6 +16,13 @@
 #include "ui/refresh_view.h"
 
 namespace {
+
+std::string Utf8Of(const wchar_t* text)
+{
+    char buffer[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, nullptr, nullptr);
+    return buffer;
+}
 
 std::wstring MenuText(HMENU menu, UINT position)
 {
@@ -125,6 +133,85 @@ TEST_F(MainWindowTest, UpdateShowsTheBlockAndOtherCommandsGoToDefault)
     EXPECT_EQ(Shown(TextOf(TextPane)), Shown("id: h\r\nk: w\r\n"));
 }
 
+// Commands the window does not handle: the menu's greyed help item, the
+// accelerators' command, a pane notification (control id 0), ids between
+// and beyond the handled ones. None reads the block, moves the check mark
+// or ends the window.
+TEST_F(MainWindowTest, OtherCommandsChangeNothingShown)
+{
+    block = CreateBlock(std::uint32_t(11), Bytes("g.k␁v␍␊"), 4096);
+    SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
+    ASSERT_EQ(Shown(TextOf(TextPane)), Shown("id: g\r\nk: v\r\n"));
+    WriteBlock(block, 11, Bytes("h.k␁w␍␊"));
+    const WPARAM commands[] = {CMD_ACCELERATOR, CMD_HELP, MAKEWPARAM(0, EN_SETFOCUS), 0, 106, 32772, 32774};
+    for (WPARAM command : commands) {
+        SendMessageA(window, WM_COMMAND, command, 0);
+        const std::string row = "command " + std::to_string(LOWORD(command)) + "/" + std::to_string(HIWORD(command));
+        ASSERT_TRUE(IsWindow(window)) << row;
+        EXPECT_EQ(Shown(TextOf(TextPane)), Shown("id: g\r\nk: v\r\n")) << row;
+        EXPECT_EQ(TextOf(StatusBar), "Total 11 byte(s) / 7 byte(s) in use.") << row;
+        EXPECT_EQ(ViewMode, Grouped) << row;
+        EXPECT_FALSE(GetMenuState(GetMenu(window), CMD_RAW, MF_BYCOMMAND) & MF_CHECKED) << row;
+    }
+}
+
+// The block is read at start-up, on Update and on RAW only: whatever else
+// the window goes through leaves the pane and the status bar as they were.
+TEST_F(MainWindowTest, NothingButUpdateAndRawReadsTheBlock)
+{
+    block = CreateBlock(std::uint32_t(11), Bytes("g.k␁v␍␊"), 4096);
+    SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
+    ASSERT_EQ(Shown(TextOf(TextPane)), Shown("id: g\r\nk: v\r\n"));
+    WriteBlock(block, 11, Bytes("h.k␁w␍␊"));
+    HMENU menu = GetMenu(window);
+    const struct {
+        const char* name;
+        void (*act)(HWND window, HMENU menu);
+    } events[] = {
+        {"resize", [](HWND w, HMENU) { SetWindowPos(w, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"minimise and restore",
+         [](HWND w, HMENU) {
+             ShowWindow(w, SW_MINIMIZE);
+             ShowWindow(w, SW_RESTORE);
+         }},
+        {"repaint",
+         [](HWND w, HMENU) {
+             RedrawWindow(w, nullptr, nullptr,
+                          RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+         }},
+        {"activation",
+         [](HWND w, HMENU) {
+             SendMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
+             SendMessageA(w, WM_NCACTIVATE, TRUE, 0);
+             SendMessageA(w, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+             SetActiveWindow(w);
+             SetFocus(w);
+             SetFocus(TextPane);
+         }},
+        {"a menu opened and closed",
+         [](HWND w, HMENU m) {
+             SendMessageA(w, WM_ENTERMENULOOP, FALSE, 0);
+             SendMessageA(w, WM_INITMENU, reinterpret_cast<WPARAM>(m), 0);
+             for (int i = 0; i < 2; ++i) {
+                 SendMessageA(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(m, i)), i);
+                 SendMessageA(w, WM_MENUSELECT, MAKEWPARAM(i, MF_POPUP), reinterpret_cast<LPARAM>(m));
+             }
+             SendMessageA(w, WM_MENUSELECT, MAKEWPARAM(CMD_UPDATE, 0), reinterpret_cast<LPARAM>(GetSubMenu(m, 1)));
+             SendMessageA(w, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(m, 1)), 0);
+             SendMessageA(w, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+             SendMessageA(w, WM_EXITMENULOOP, FALSE, 0);
+         }},
+    };
+    for (const auto& event : events) {
+        event.act(window, menu);
+        PumpMessages();
+        EXPECT_EQ(Shown(TextOf(TextPane)), Shown("id: g\r\nk: v\r\n")) << event.name;
+        EXPECT_EQ(TextOf(StatusBar), "Total 11 byte(s) / 7 byte(s) in use.") << event.name;
+    }
+    SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
+    EXPECT_EQ(Shown(TextOf(TextPane)), Shown("id: h\r\nk: w\r\n")) << "Update reads it";
+}
+
 // Pane from the top-left to StatusBarHeight above the client's bottom; the
 // status bar along the bottom, full width.
 void ExpectLayout(HWND window, const std::string& row)
@@ -195,14 +282,44 @@ TEST_F(MainWindowTest, PaneHasTheStylesFontMarginsAndWhiteBrush)
     EXPECT_EQ(font.lfPitchAndFamily, 0x32);
     EXPECT_STREQ(font.lfFaceName, "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");
 
+    // The left margin is set; the right one stays as the control made it
+    // for this font, which a twin of the pane, given only the font, shows.
     const LRESULT margins = SendMessageA(TextPane, EM_GETMARGINS, 0, 0);
     EXPECT_EQ(LOWORD(margins), 5);
+    HWND twin = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", nullptr, style, 0, 0, 100, 100, window, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(twin, nullptr);
+    SendMessageA(twin, WM_SETFONT, reinterpret_cast<WPARAM>(PaneFont), TRUE);
+    const LRESULT made = SendMessageA(twin, EM_GETMARGINS, 0, 0);
+    DestroyWindow(twin);
+    EXPECT_EQ(HIWORD(margins), HIWORD(made)) << "right margin";
 
     HDC dc = GetDC(TextPane);
     EXPECT_EQ(SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(TextPane)),
               reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
     ReleaseDC(TextPane, dc);
     EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, 0, 0), 1);
+}
+
+// Where the code page is Shift_JIS (932), the pane holds the block's
+// Shift_JIS values as the characters they spell, also those whose second
+// byte is a backslash (表, ソ) and the half-width kana.
+TEST_F(MainWindowTest, ShiftJisValuesReadBackAsTheirCharacters)
+{
+    if (const char* code_page = std::getenv("QUILLON_EXPECT_ACP")) {
+        ASSERT_EQ(GetACP(), UINT(std::atoi(code_page))) << "this run's code page";
+    }
+    if (GetACP() != 932)
+        GTEST_SKIP() << "runs where the code page is 932 (main_window_win_tests_932)";
+    // 日本語 表示 ソフト ｶﾅ
+    const std::string value = "\x93\xFA\x96\x7B\x8C\xEA \x95\x5C\x8E\xA6 \x83\x5C\x83\x74\x83\x67 \xB6\xC5";
+    block = CreateBlock("g.k\x01" + value + "\r\n");
+    SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
+    wchar_t text[256] = {};
+    SendMessageW(TextPane, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+    EXPECT_TRUE(std::wstring(text) == L"id: g\r\nk: \u65E5\u672C\u8A9E \u8868\u793A \u30BD\u30D5\u30C8 \uFF76\uFF85\r\n")
+        << "the pane's UTF-16 text, as UTF-8: " << Utf8Of(text);
+    EXPECT_EQ(TextOf(TextPane), "id: g\r\nk: " + value + "\r\n") << "and the same bytes in the code page";
 }
 
 TEST_F(MainWindowTest, ExitDestroysTheWindowAndPostsQuitZero)
@@ -217,12 +334,12 @@ TEST_F(MainWindowTest, ExitDestroysTheWindowAndPostsQuitZero)
 TEST(MainWindowStart, FirstRefreshShowsABlockThatExists)
 {
     TestBlock block = CreateBlock(Bytes("b.name␁Two␍␊a.name␁One␍␊a.age␁10␍␊␀"));
+    BlockGuard block_guard{block};
     HWND window = CreateTestMainWindow();
+    MainWindowGuard window_guard{window};
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Shown(TextOf(TextPane)), Shown(Bytes("age: 10␍␊id: a␍␊name: One␍␊␍␊id: b␍␊name: Two␍␊")));
     EXPECT_EQ(TextOf(StatusBar), "Total 39 byte(s) / 34 byte(s) in use.");
-    DestroyMainWindow(window);
-    CloseBlock(block);
 }
 
 // Refuses the creation of the main window, as the platform does when it

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // A program in the folder of the running test executable.
@@ -34,16 +35,37 @@ inline BOOL CALLBACK FindQuillonWindowOf(HWND window, LPARAM lParam)
     return TRUE;
 }
 
+// Polls `condition` until it holds or `ms` have passed; whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 10000)
+{
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(10); // the poll's interval
+    }
+    return true;
+}
+
 // The Quillon main window of a process, waited for up to ten seconds.
 inline HWND WaitForQuillonWindow(DWORD process_id)
 {
     WindowSearch search{process_id, nullptr};
-    for (int i = 0; i < 200 && !search.found; ++i) {
+    WaitUntil([&] {
         EnumWindows(FindQuillonWindowOf, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            Sleep(50);
-    }
+        return search.found != nullptr;
+    });
     return search.found;
+}
+
+// Whether the thread that owns `window` is in a menu (opened by the
+// keyboard or the mouse), as the platform reports it across processes.
+inline bool InMenu(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+           (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE));
 }
 
 // A window's text, read with WM_GETTEXT, which also works across processes.

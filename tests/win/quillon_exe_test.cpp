@@ -52,17 +52,12 @@ long WaitForExit(Quillon& q, DWORD ms = 10000)
     return long(code);
 }
 
-// Polls until the pane shows `expected` (keyboard input arrives later than
+// Waits until the pane shows `expected` (keyboard input arrives later than
 // sent messages); returns what it showed last.
 std::string PaneAfterInput(const Quillon& q, const std::string& expected)
 {
     std::string text;
-    for (int i = 0; i < 100; ++i) {
-        text = WindowText(q.pane);
-        if (text == expected)
-            break;
-        Sleep(50);
-    }
+    WaitUntil([&] { return (text = WindowText(q.pane)) == expected; });
     return text;
 }
 
@@ -89,8 +84,9 @@ protected:
     void TearDown() override
     {
         if (q.process.hProcess) {
-            PostMessageA(q.window, WM_CLOSE, 0, 0);
-            WaitForExit(q);
+            if (q.window)
+                PostMessageA(q.window, WM_CLOSE, 0, 0);
+            WaitForExit(q, q.window ? 10000 : 0); // without a window, stopped at once
         }
         CloseBlock(block);
     }
@@ -155,25 +151,27 @@ TEST_F(QuillonExe, KeyboardReachesTheMenuButNotTheDeadAccelerators)
     ASSERT_NE(q.window, nullptr);
     ASSERT_EQ(WindowText(q.pane), kGrouped);
     SetForegroundWindow(q.window);
-    Sleep(200);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == q.window; })) << "no keyboard for the window";
 
-    // Alt+"/" and Alt+"?" send a command nothing handles.
+    // Alt+"/" and Alt+"?" send a command nothing handles (each is checked on
+    // its own in app_main_test); keys are taken in order, so once Alt+V has
+    // opened the menu they have been handled.
     Chord({VK_MENU, VK_OEM_2});
     Chord({VK_MENU, VK_SHIFT, VK_OEM_2});
-    Sleep(300);
+    Chord({VK_MENU, 'V'});
+    ASSERT_TRUE(WaitUntil([&] { return InMenu(q.window); })) << "Alt+V opened no menu";
     EXPECT_EQ(Shown(WindowText(q.pane)), Shown(kGrouped)) << "after Alt+/ and Alt+?";
     EXPECT_EQ(WindowText(q.status), kStatus);
     EXPECT_TRUE(IsWindow(q.window));
 
-    // Alt+V opens the view menu; R chooses RAW.
-    Chord({VK_MENU, 'V'});
-    Sleep(200);
+    // R chooses RAW in the open view menu.
     Chord({'R'});
     EXPECT_EQ(Shown(PaneAfterInput(q, kRaw)), Shown(kRaw)) << "Alt+V, R";
+    ASSERT_TRUE(WaitUntil([&] { return !InMenu(q.window); })) << "the menu stays open";
 
     // And Alt+F, X leaves.
     Chord({VK_MENU, 'F'});
-    Sleep(200);
+    ASSERT_TRUE(WaitUntil([&] { return InMenu(q.window); })) << "Alt+F opened no menu";
     Chord({'X'});
     EXPECT_EQ(WaitForExit(q), 0) << "Alt+F, X";
 }
