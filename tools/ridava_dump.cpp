@@ -247,26 +247,25 @@ int Save(const std::wstring& path)
         error = SystemMessage(GetLastError());
     if (error.empty() && StopAsked())
         error = "interrupted";
-    if (error.empty()) {
+    // Another save may hold FILE open until its own rename closes it: the
+    // rename is tried again, the file marked again while it waits.
+    for (const ULONGLONG deadline = GetTickCount64() + kRenameDeadlineMs; error.empty(); Sleep(kRenameRetryMs)) {
         if (!MarkForDeletion(file, false, code)) {
             error = SystemMessage(code);
-        } else {
-            // Only a kill between this unmarking and the rename below can
-            // leave the temporary file behind. A rename while still marked
-            // would delete FILE itself when the handle closes.
-            const ULONGLONG deadline = GetTickCount64() + kRenameDeadlineMs;
-            bool renamed = false, held = false;
-            // Another save holds FILE open until its own rename closes it.
-            while (!(renamed = RenameOver(file, path, code)) &&
-                   (held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) && !StopAsked() &&
-                   GetTickCount64() < deadline)
-                Sleep(kRenameRetryMs);
-            if (!renamed) {
-                error = held && StopAsked() ? std::string("interrupted") : SystemMessage(code);
-                DWORD ignored = 0;
-                MarkForDeletion(file, true, ignored);
-            }
+            break;
         }
+        // Only a kill between this unmarking and the rename can leave the
+        // temporary file behind. A rename while still marked would delete
+        // FILE itself when the handle closes.
+        if (RenameOver(file, path, code))
+            break;
+        DWORD ignored = 0;
+        MarkForDeletion(file, true, ignored);
+        const bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+        if (held && StopAsked())
+            error = "interrupted";
+        else if (!held || GetTickCount64() >= deadline)
+            error = SystemMessage(code);
     }
     CloseHandle(file);
     if (!error.empty()) {

@@ -313,6 +313,37 @@ TEST(RidavaDump, SavesAtOnceEachLeaveOneWholeSnapshot)
     RemoveFolder(folder);
 }
 
+// Whatever ends a save before its rename, the system removes its
+// temporary file: here the save is killed while FILE, held open by the
+// test, keeps it waiting to rename.
+TEST(RidavaDump, AKilledSaveLeavesNoTemporaryFile)
+{
+    const std::string folder = TempFolder("killed-save");
+    const std::string path = folder + "\\block.bin";
+    WriteFileBytes(path, "kept");
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TestBlock block = CreateBlock(Bytes("a.k␁v␍␊"));
+    Child save = Start(Beside("ridava-dump.exe"), "--save \"" + path + "\"");
+    ASSERT_NE(save.process.hProcess, nullptr);
+    bool temporary_seen = false;
+    for (const ULONGLONG deadline = GetTickCount64() + 10000; !temporary_seen && GetTickCount64() < deadline;
+         Sleep(5))
+        temporary_seen = FilesIn(folder).size() == 2;
+    TerminateProcess(save.process.hProcess, 77);
+    EXPECT_EQ(Finish(save), 77u);
+    CloseHandle(held);
+    CloseBlock(block);
+    EXPECT_TRUE(temporary_seen) << "the save's temporary file beside FILE";
+    std::vector<std::string> left = FilesIn(folder);
+    for (const ULONGLONG deadline = GetTickCount64() + 5000; left.size() != 1 && GetTickCount64() < deadline;
+         Sleep(20))
+        left = FilesIn(folder);
+    EXPECT_EQ(left, std::vector<std::string>{"block.bin"});
+    EXPECT_EQ(ReadFileBytes(path), "kept");
+    RemoveFolder(folder);
+}
+
 // Reads what a running watch printed so far, without waiting for more.
 void ReadAvailable(HANDLE pipe, std::string& into)
 {
