@@ -301,6 +301,17 @@ TEST(RidavaHost, DoubleDashEndsTheOptions)
     RemoveDirectoryA(folder.c_str());
 }
 
+TEST(RidavaHost, HelpListsTheExitCodes)
+{
+    Child host = Start(Beside("ridava-host.exe"), "--help");
+    std::string out, err;
+    EXPECT_EQ(Finish(host, &out, &err), 0u) << err;
+    EXPECT_EQ(out.rfind("usage: ridava-host", 0), 0u) << out;
+    for (const char* code : {"0 stopped", "1 a re-read failed", "2 bad usage", "3 FILE cannot be read", "4 the block"})
+        EXPECT_NE(out.find(code), std::string::npos) << code << " in " << out;
+    EXPECT_EQ(err, "");
+}
+
 // The host's messages carry the file's name and the system's text as UTF-8
 // when they go to a pipe, as they do to the terminal that runs Wine.
 TEST(RidavaHost, MessagesAreUtf8OnAPipe)
