@@ -1,6 +1,9 @@
 // ReadSharedBlock against real named mappings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/read_shared_block.h"
 #include "tests/native/bytes.h"
 #include "tests/win/block.h"
