@@ -11,10 +11,21 @@ namespace {
 std::atomic<bool> stop_asked{false};
 HANDLE stop_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
-BOOL WINAPI OnConsoleEvent(DWORD)
+std::atomic<bool> ctrl_c_seen{false};
+
+BOOL WINAPI OnConsoleEvent(DWORD event)
 {
-    stop_asked = true;
-    SetEvent(stop_event);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        if (ctrl_c_seen.exchange(true))
+            TerminateProcess(GetCurrentProcess(), kCtrlCExit); // the second: at once
+        AskStop();
+        return TRUE;
+    }
+    // A closed console, a logoff or a shutdown: the system ends the process
+    // as soon as this returns, so it does not return; the main thread ends
+    // the process in its own way, with its own code, meanwhile.
+    AskStop();
+    Sleep(INFINITE);
     return TRUE;
 }
 

@@ -25,7 +25,10 @@ const Option* NextPositional(const std::vector<Option>& table, const Given& give
 
 std::string Quoted(const std::wstring& text)
 {
-    return "\"" + Utf8(text) + "\"";
+    std::string quoted = "\"";
+    quoted += Utf8(text);
+    quoted += '"';
+    return quoted;
 }
 
 } // namespace
@@ -40,9 +43,14 @@ bool ParseArguments(const std::vector<Option>& table, const std::vector<const wc
 {
     given.clear();
     std::vector<const Option*> order; // as given, so messages name them in that order
+    bool options_ended = false;       // after "--" every argument is positional
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
-        const bool named = !arg.empty() && arg[0] == L'-';
+        if (!options_ended && arg == L"--") {
+            options_ended = true;
+            continue;
+        }
+        const bool named = !options_ended && !arg.empty() && arg[0] == L'-';
         const Option* option = named ? Named(table, arg) : NextPositional(table, given);
         if (!option) {
             error = (named ? "unknown option " : "unexpected argument ") + Quoted(arg);
@@ -57,6 +65,10 @@ bool ParseArguments(const std::vector<Option>& table, const std::vector<const wc
         if (option->positional) {
             values.push_back(arg);
         } else if (option->takes == Takes::One) {
+            if (!options_ended && i + 1 < args.size() && args[i + 1] == L"--") {
+                options_ended = true; // "--save -- -x": the value after the end of the options
+                ++i;
+            }
             if (i + 1 >= args.size()) {
                 error = Utf8(option->name) + " takes " + Utf8(option->value);
                 return false;

@@ -6,8 +6,10 @@
 //                             or CR LF)
 //   ridava-host --live        a live sample that changes every second
 //
-// The block lives until the host stops: Ctrl+C, or the end of its standard
-// input. In file mode every line read from standard input re-reads the file.
+// The block lives until the host stops: Ctrl+C, a closed console, or the end
+// of its standard input; a second Ctrl+C ends it at once. In file mode every
+// line read from standard input re-reads the file. "--" ends the options,
+// so FILE may start with "-".
 //
 // The command line and the file are taken in UTF-16, so every file name the
 // system allows opens as itself. Messages go to a console as UTF-16 and
@@ -16,11 +18,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ enum ExitCode {
     kDone = 0,          // stopped by Ctrl+C or the end of its input
     kRereadFailed = 1,  // a re-read failed; the block kept its last content
     kBadUsage = 2,
-    kCannotReadFile = 3, // missing, unreadable, a folder, or too large for a block
+    kCannotReadFile = 3, // missing, unreadable, a folder, too large for a block, or beyond memory
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
 };
 
@@ -49,6 +50,7 @@ const std::vector<Option> kOptions = {
     {L"FILE", true, Takes::One, nullptr, {}, {L"--live"}, false},
     {L"--text", false, Takes::Nothing, nullptr, {L"FILE"}, {}, false},
     {L"--live", false, Takes::Nothing, nullptr, {}, {L"--text"}, false},
+    {L"--help", false, Takes::Nothing, nullptr, {}, {}, true},
 };
 
 int Fail(ExitCode code, const std::string& message)
@@ -57,7 +59,10 @@ int Fail(ExitCode code, const std::string& message)
     return code;
 }
 
-// Reads a whole file; false with a message when it cannot.
+// Reads a whole file as it is while it is read: a file that shrinks gives
+// what it still held, one that grows gives what it grew by. False with the
+// reason when it cannot be read, is too large for a block, or does not fit
+// in memory.
 bool ReadWholeFile(const std::wstring& wide_path, bool text, std::string& out, std::string& error)
 {
     const std::string path = Utf8(wide_path);
@@ -67,27 +72,48 @@ bool ReadWholeFile(const std::wstring& wide_path, bool text, std::string& out, s
         error = "cannot open " + path + ": " + SystemMessage(GetLastError());
         return false;
     }
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(file, &size) != 0;
-    if (!ok) {
-        error = "cannot read " + path + ": " + SystemMessage(GetLastError());
-    } else if (std::uint64_t(size.QuadPart) > kMaxContent) {
-        error = path + " holds " + std::to_string(size.QuadPart) + " bytes; a block's content holds at most " +
+    const auto too_large = [&](std::uint64_t size) {
+        error = path + " holds " + std::to_string(size) + " bytes; a block's content holds at most " +
                 std::to_string(kMaxContent);
-        ok = false;
-    } else {
-        std::string bytes(std::size_t(size.QuadPart), '\0');
+    };
+    LARGE_INTEGER size{};
+    std::uint64_t wanted = 0;
+    bool ok = GetFileSizeEx(file, &size) != 0;
+    if (!ok)
+        error = "cannot read " + path + ": " + SystemMessage(GetLastError());
+    else if ((wanted = std::uint64_t(size.QuadPart)) > kMaxContent)
+        too_large(wanted), ok = false;
+    try {
+        std::string bytes;
+        if (ok)
+            bytes.resize(std::size_t(wanted));
         std::size_t done = 0;
+        // The size the file had when it was opened, then whatever it grew by.
         while (ok && done < bytes.size()) {
             DWORD got = 0;
             const DWORD want = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-            if (!ReadFile(file, bytes.data() + done, want, &got, nullptr) || got == 0) {
+            if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
                 error = "cannot read " + path + ": " + SystemMessage(GetLastError());
                 ok = false;
+            } else if (got == 0) {
+                bytes.resize(done); // it shrank while read: what it still held
             }
             done += got;
         }
+        char more[1 << 16];
+        for (DWORD got = 1; ok && got > 0;) {
+            if (!ReadFile(file, more, sizeof more, &got, nullptr)) {
+                error = "cannot read " + path + ": " + SystemMessage(GetLastError());
+                ok = false;
+            } else if (bytes.size() + got > kMaxContent) {
+                too_large(bytes.size() + got); // it grew while read
+                ok = false;
+            } else {
+                bytes.append(more, got);
+            }
+        }
         if (ok) {
+            wanted = bytes.size() + bytes.size() / 16; // what the text notation may take
             out = text ? FromTextNotation(bytes) : std::move(bytes);
             if (out.size() > kMaxContent) {
                 error = path + " gives " + std::to_string(out.size()) + " bytes of content; at most " +
@@ -95,6 +121,9 @@ bool ReadWholeFile(const std::wstring& wide_path, bool text, std::string& out, s
                 ok = false;
             }
         }
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for " + std::to_string(wanted) + " bytes to read " + path;
+        ok = false;
     }
     CloseHandle(file);
     return ok;
@@ -178,24 +207,35 @@ MachineFigures GatherFigures(unsigned long long update)
     return f;
 }
 
-// Watches standard input: each line asks for a re-read; its end stops the host.
+// Watches standard input: each line asks for a re-read; its end (or a
+// failed read, or no input at all) stops the host. Read with ReadFile on
+// the handle, never through the C runtime's stdin, whose lock would keep the
+// C runtime's exit waiting while this thread reads.
 HANDLE reread = nullptr;
-void WatchInput()
+DWORD WINAPI WatchInput(void*)
 {
-    int c;
-    while ((c = std::getchar()) != EOF) {
-        if (c == '\n')
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        if (std::memchr(buffer, '\n', got))
             SetEvent(reread);
-    }
     AskStop();
+    return 0;
 }
 
 constexpr char kUsage[] =
-    "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live\r\n"
-    "Publishes the \"Ridava\" block until Ctrl+C or the end of standard input;\r\n"
-    "in file mode, each line on standard input re-reads FILE.\r\n"
+    "usage: ridava-host [--text] [--] FILE | ridava-host --live | ridava-host --help\r\n"
+    "Publishes the \"Ridava\" block until Ctrl+C, a closed console or the end of\r\n"
+    "standard input; a second Ctrl+C ends it at once.\r\n"
+    "  FILE                   FILE's bytes; each line on standard input re-reads it\r\n"
+    "  --text FILE            FILE in the text notation (a tab for the 0x01\r\n"
+    "                         separator, every line end as CR LF)\r\n"
+    "  --live                 a sample that changes every second\r\n"
+    "  --                     ends the options (for a FILE that starts with \"-\")\r\n"
     "Exit codes: 0 stopped; 1 a re-read failed (the block kept its last content);\r\n"
-    "2 bad usage; 3 FILE cannot be read or is too large; 4 the block cannot be made.\r\n";
+    "2 bad usage; 3 FILE cannot be read, is too large or does not fit in memory;\r\n"
+    "4 the block cannot be made (the name is taken).\r\n";
 
 int Usage(const std::string& why)
 {
@@ -215,8 +255,12 @@ int main()
     std::string error;
     if (!WideArguments(args))
         return Usage("cannot read the command line");
-    if (!ParseArguments(kOptions, {L"FILE", L"--live"}, args, given, error))
+    if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--help"}, args, given, error))
         return Usage(error);
+    if (Has(given, L"--help")) {
+        DWORD error = 0;
+        return WriteOut(kUsage, std::strlen(kUsage), error) ? kDone : kCannotReadFile;
+    }
     const bool live = Has(given, L"--live"), text = Has(given, L"--text");
     const std::wstring path = live ? std::wstring() : given[L"FILE"][0];
 
@@ -235,7 +279,10 @@ int main()
 
     reread = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     CatchStop();
-    std::thread(WatchInput).detach();
+    if (HANDLE watcher = CreateThread(nullptr, 0, WatchInput, nullptr, 0, nullptr))
+        CloseHandle(watcher);
+    else
+        AskStop(); // no way to hear the end of the input
 
     int status = kDone;
     for (unsigned long long update = 1; !StopAsked(); ++update) {

@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/read_shared_block.h"
 #include "res/resource.h"
 #include "tests/model/bytes.h"
 #include "tests/win/block.h"
@@ -24,16 +26,32 @@ struct Printed {
     std::string err;
 };
 
+// ridava-dump run to its end; the test fails when it cannot be started or
+// does not end by itself.
 Printed Dump(const std::string& arguments)
 {
     Child dump = Start(Beside("ridava-dump.exe"), arguments);
     Printed p{};
     if (!dump.process.hProcess) {
+        ADD_FAILURE() << "ridava-dump " << arguments << ": not started, error " << dump.start_error;
         p.code = DWORD(-2);
         return p;
     }
     p.code = Finish(dump, &p.out, &p.err);
+    if (p.code == DWORD(-1))
+        ADD_FAILURE() << "ridava-dump " << arguments << ": did not end; printed " << p.out << p.err;
     return p;
+}
+
+// Waits up to ten seconds for the block to hold `content`.
+bool BlockHolds(const std::string& content)
+{
+    for (const ULONGLONG deadline = GetTickCount64() + 10000; GetTickCount64() < deadline; Sleep(20)) {
+        ByteString now;
+        if (ReadSharedBlock(now) && now == content)
+            return true;
+    }
+    return false;
 }
 
 std::string TempFolder(const char* name)
@@ -181,16 +199,148 @@ TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
 
     Child host = Start(Beside("ridava-host.exe"), "\"" + first + "\"");
     ASSERT_NE(host.process.hProcess, nullptr);
-    Printed again{};
-    for (int i = 0; i < 100; ++i, Sleep(50)) {
-        again = Dump("--save \"" + second + "\"");
-        if (again.code == 0)
-            break;
-    }
+    EXPECT_TRUE(BlockHolds(content)) << "the host publishes the saved file";
+    const Printed again = Dump("--save \"" + second + "\"");
     EXPECT_EQ(Finish(host), 0u);
     EXPECT_EQ(again.code, 0u) << again.err;
     EXPECT_EQ(Shown(ReadFileBytes(second)), Shown(content)) << "saved, published and saved again";
     EXPECT_EQ(FilesIn(folder).size(), 2u) << "no temporary file is left";
+    RemoveFolder(folder);
+}
+
+std::string ReadFileBytesW(const std::string& utf8_path)
+{
+    HANDLE file =
+        CreateFileW(Utf16(utf8_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytesW(const std::string& utf8_path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(Utf16(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                              nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+struct SaveCase {
+    const char* name;
+    const char* file;   // UTF-8, in the case's own folder
+    bool relative;      // run in that folder and name FILE after "--"
+    const char* before; // FILE before the save; nullptr for none
+    std::string block;  // the block's content
+    DWORD code;
+    const char* message; // on stderr
+    std::string after;   // FILE after the save
+};
+
+TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
+{
+    const std::string content = Bytes("a.k␁new␍␊b.j␁\x82\xa0␍␊");
+    const SaveCase cases[] = {
+        {"over an existing FILE", "existing.bin", false, "old content, longer than the new one", content, 0, "",
+         content},
+        {"an empty block", "kept.bin", false, "kept", "", 1, "holds no content", "kept"},
+        {"a non-ASCII name", "\xE3\x83\x96\xE3\x83\xAD\xE3\x83\x83\xE3\x82\xAF \xF0\x9F\x93\xA6.bin", false, nullptr,
+         content, 0, "", content}, // ブロック 📦.bin
+        {"a name that starts with -", "-x", true, "old", content, 0, "", content},
+    };
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    for (const SaveCase& c : cases) {
+        const std::string folder = TempFolder("save-cases");
+        const std::string path = folder + "\\" + c.file;
+        if (c.before)
+            WriteFileBytesW(path, c.before);
+        TestBlock block = CreateBlock(c.block);
+        Printed p{};
+        if (c.relative) {
+            SetCurrentDirectoryA(folder.c_str());
+            p = Dump(std::string("--save -- ") + c.file);
+            SetCurrentDirectoryA(previous);
+        } else {
+            p = Dump("--save \"" + path + "\"");
+        }
+        CloseBlock(block);
+        EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
+        EXPECT_EQ(p.out, "") << c.name;
+        EXPECT_NE(p.err.find(c.message), std::string::npos) << c.name << ": " << p.err;
+        EXPECT_EQ(Shown(ReadFileBytesW(path)), Shown(c.after)) << c.name;
+        EXPECT_EQ(FilesIn(folder).size(), 1u) << c.name << ": FILE alone, nothing beside it";
+        DeleteFileW(Utf16(path).c_str());
+        RemoveFolder(folder);
+    }
+}
+
+// Saves running at once onto one FILE: each ends with 0, FILE holds the
+// whole snapshot, and no temporary file is left. A save that renames its
+// file over FILE while another still holds FILE open is refused by the
+// system for a moment and tries again.
+TEST(RidavaDump, SavesAtOnceEachLeaveOneWholeSnapshot)
+{
+    std::string content;
+    for (int i = 0; content.size() < (4u << 20); ++i)
+        content +=
+            "group" + std::to_string(i % 97) + ".key" + std::to_string(i) + "\x01value " + std::to_string(i) + "\r\n";
+    TestBlock block = CreateBlock(content);
+    ASSERT_NE(block.view, nullptr);
+    const std::string folder = TempFolder("saves-at-once");
+    const std::string path = folder + "\\block.bin";
+    for (int round = 0; round < 3; ++round) {
+        Child saves[4];
+        for (Child& save : saves)
+            save = Start(Beside("ridava-dump.exe"), "--save \"" + path + "\"");
+        for (Child& save : saves) {
+            ASSERT_NE(save.process.hProcess, nullptr) << "round " << round;
+            std::string out, err;
+            EXPECT_EQ(Finish(save, &out, &err), 0u) << "round " << round << ": " << err;
+        }
+        const std::string saved = ReadFileBytes(path);
+        EXPECT_TRUE(saved == content) << "round " << round << ": " << saved.size() << " bytes, not "
+                                      << content.size();
+        EXPECT_EQ(FilesIn(folder).size(), 1u) << "round " << round << ": no temporary file is left";
+    }
+    CloseBlock(block);
+    RemoveFolder(folder);
+}
+
+// Whatever ends a save before its rename, the system removes its
+// temporary file: here the save is killed while FILE, held open by the
+// test, keeps it waiting to rename.
+TEST(RidavaDump, AKilledSaveLeavesNoTemporaryFile)
+{
+    const std::string folder = TempFolder("killed-save");
+    const std::string path = folder + "\\block.bin";
+    WriteFileBytes(path, "kept");
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TestBlock block = CreateBlock(Bytes("a.k␁v␍␊"));
+    Child save = Start(Beside("ridava-dump.exe"), "--save \"" + path + "\"");
+    ASSERT_NE(save.process.hProcess, nullptr);
+    bool temporary_seen = false;
+    for (const ULONGLONG deadline = GetTickCount64() + 10000; !temporary_seen && GetTickCount64() < deadline;
+         Sleep(5))
+        temporary_seen = FilesIn(folder).size() == 2;
+    TerminateProcess(save.process.hProcess, 77);
+    EXPECT_EQ(Finish(save), 77u);
+    CloseHandle(held);
+    CloseBlock(block);
+    EXPECT_TRUE(temporary_seen) << "the save's temporary file beside FILE";
+    std::vector<std::string> left = FilesIn(folder);
+    for (const ULONGLONG deadline = GetTickCount64() + 5000; left.size() != 1 && GetTickCount64() < deadline;
+         Sleep(20))
+        left = FilesIn(folder);
+    EXPECT_EQ(left, std::vector<std::string>{"block.bin"});
+    EXPECT_EQ(ReadFileBytes(path), "kept");
     RemoveFolder(folder);
 }
 
@@ -215,13 +365,26 @@ std::size_t CountSeparators(const std::string& text)
     return n;
 }
 
-// A host rewrites the block three times (and once with the same bytes)
-// while the watch polls every 50 ms: one print for the first content and
-// one per change. A closed output then ends the watch with 0.
+// Reads what a running watch prints until `expected` has come, for ten
+// seconds at most.
+bool ReadUntil(HANDLE pipe, std::string& printed, const std::string& expected)
+{
+    for (const ULONGLONG deadline = GetTickCount64() + 10000; GetTickCount64() < deadline; Sleep(10)) {
+        ReadAvailable(pipe, printed);
+        if (printed.find(expected) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The block is rewritten three times (and each time once more with the same
+// bytes) while the watch polls every 50 ms: one print for the first content
+// and one per change. A closed output then ends the watch with 0.
 TEST(RidavaDump, WatchPrintsEachChangeOnce)
 {
     const std::string contents[] = {Bytes("a.k␁one␍␊"), Bytes("a.k␁two, longer␍␊"), Bytes("a.k␁3␍␊"),
                                     Bytes("b.k␁four␍␊")};
+    const char* const shown[] = {"k: one\r\n", "k: two, longer\r\n", "k: 3\r\n", "id: b\r\nk: four\r\n"};
     TestBlock block = CreateBlock(std::uint32_t(contents[0].size() + 4), contents[0], 4096);
     Child watch = Start(Beside("ridava-dump.exe"), "--watch 0.05");
     ASSERT_NE(watch.process.hProcess, nullptr);
@@ -229,14 +392,12 @@ TEST(RidavaDump, WatchPrintsEachChangeOnce)
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             WriteBlock(block, std::uint32_t(contents[i].size() + 4), contents[i]);
-        Sleep(400); // about eight polls
+        EXPECT_TRUE(ReadUntil(watch.output, printed, shown[i])) << Shown(shown[i]) << " in " << Shown(printed);
         WriteBlock(block, std::uint32_t(contents[i].size() + 4), contents[i]); // the same bytes again
-        Sleep(400);
+        Sleep(200); // four polls, to show that the same bytes print nothing
         ReadAvailable(watch.output, printed);
+        EXPECT_EQ(CountSeparators(printed), std::size_t(i + 1)) << Shown(printed);
     }
-    EXPECT_EQ(CountSeparators(printed), 4u) << Shown(printed);
-    for (const char* expected : {"k: one\r\n", "k: two, longer\r\n", "k: 3\r\n", "id: b\r\nk: four\r\n"})
-        EXPECT_NE(printed.find(expected), std::string::npos) << Shown(expected) << " in " << Shown(printed);
     const std::size_t line_end = printed.find("\r\n");
     ASSERT_NE(line_end, std::string::npos);
     EXPECT_EQ(printed.substr(0, 4), "--- ") << "the first line is the separator: " << Shown(printed);
@@ -306,6 +467,8 @@ TEST(RidavaDump, FailuresSayWhyAndLeaveFilesAsTheyWere)
     const Printed help = Dump("--help");
     EXPECT_EQ(help.code, 0u);
     EXPECT_EQ(help.out.rfind("usage: ridava-dump", 0), 0u) << help.out;
+    for (const char* code : {"0 printed or saved", "1 no block", "2 bad usage", "3 FILE or standard", "5 not enough"})
+        EXPECT_NE(help.out.find(code), std::string::npos) << code << " in " << help.out;
     EXPECT_EQ(help.err, "");
     SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveFolder(folder);

@@ -40,17 +40,44 @@ DWORD FinishAll(Child& child, std::string& printed)
     return code;
 }
 
-// The block's content once it equals `expected`, or what it last was.
+// The block's content once it equals `expected`, or what it last was
+// after five seconds; "<no block>" when there was none.
 std::string BlockWhenItIs(const std::string& expected)
 {
     ByteString content;
-    for (int i = 0; i < 200; ++i) {
-        content.clear();
+    for (const ULONGLONG deadline = GetTickCount64() + 5000;; Sleep(20)) {
+        content = "<no block>";
         if (ReadSharedBlock(content) && content == expected)
             break;
-        Sleep(25);
+        if (GetTickCount64() >= deadline)
+            break;
     }
     return content;
+}
+
+// Reads what a running child printed so far, without waiting for more.
+void ReadAvailable(HANDLE pipe, std::string& into)
+{
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (!ReadFile(pipe, chunk.data(), available, &got, nullptr))
+            break;
+        into.append(chunk, 0, got);
+    }
+}
+
+// Reads a running child's pipe until `expected` has come, for ten seconds
+// at most.
+bool ReadUntil(HANDLE pipe, std::string& printed, const std::string& expected)
+{
+    for (const ULONGLONG deadline = GetTickCount64() + 10000; GetTickCount64() < deadline; Sleep(10)) {
+        ReadAvailable(pipe, printed);
+        if (printed.find(expected) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 struct PublishCase {
@@ -68,7 +95,9 @@ TEST(RidavaHost, PublishesFilesExactly)
         {"text notation: CR LF stays one line end", "--text", "a.k\tv\r\nb.j\tw", Bytes("a.k␁v␍␊b.j␁w")},
         {"text notation: Shift_JIS bytes pass", "--text", "g.\x96\xbc\x91\x4f\t\x92\x6c\n",
          Bytes("g.\x96\xbc\x91\x4f␁\x92\x6c␍␊")},
-        {"empty file", "", "", ""},
+        {"text notation: a lone CR stays", "--text", "a.k\tone\rtwo\nb.j\tend\r",
+         Bytes("a.k␁one␍two␍␊b.j␁end␍")},
+        {"empty file: a block with no content", "", "", ""},
     };
     for (const PublishCase& c : cases) {
         const std::string path = TempPath("publish.txt");
@@ -102,13 +131,21 @@ TEST(RidavaHost, ReReadsTheFileOnEachInputLine)
     WriteFile(host.input, "\n", 1, &written, nullptr);
     EXPECT_EQ(Shown(BlockWhenItIs(Bytes("c␁x␍␊"))), Shown(Bytes("c␁x␍␊"))) << "shrinks";
 
-    DeleteFileA(path.c_str()); // a failed re-read keeps the last content
+    // A failed re-read keeps the last content: a file larger than the block
+    // (made for 1 MiB), then no file at all.
+    std::string errors;
+    WriteFileBytes(path, "d\t" + std::string(1 << 20, 'y') + "\n");
     WriteFile(host.input, "\n", 1, &written, nullptr);
-    Sleep(300);
+    EXPECT_TRUE(ReadUntil(host.errors, errors, "no longer fits the block of 1048576 bytes")) << errors;
+    EXPECT_EQ(Shown(BlockWhenItIs(Bytes("c␁x␍␊"))), Shown(Bytes("c␁x␍␊"))) << "too large";
+
+    DeleteFileA(path.c_str());
+    WriteFile(host.input, "\n", 1, &written, nullptr);
+    EXPECT_TRUE(ReadUntil(host.errors, errors, "cannot open ")) << errors;
     EXPECT_EQ(Shown(BlockWhenItIs(Bytes("c␁x␍␊"))), Shown(Bytes("c␁x␍␊"))) << "file gone";
     std::string printed;
     EXPECT_EQ(FinishAll(host, printed), 1u) << printed;
-    EXPECT_NE(printed.find("keeps its last content"), std::string::npos) << printed;
+    EXPECT_NE((errors + printed).find("keeps its last content"), std::string::npos) << errors << printed;
 }
 
 struct BadCase {
@@ -136,6 +173,9 @@ TEST(RidavaHost, RefusesBadInputWithAMessage)
         {"no arguments", "", "usage:", 2},
         {"unknown option", "--fast x", "usage:", 2},
         {"too many arguments", "a b c", "usage:", 2},
+        {"--text without FILE", "--text", "--text needs FILE", 2},
+        {"FILE and --live", "x --live", "FILE cannot go with --live", 2},
+        {"an option after \"--\" is a FILE", "--live -- --text", "FILE cannot go with --live", 2},
         {"missing file", "\"" + missing + "\"", "cannot open", 3},
         {"a folder", "\"" + folder + "\"", "cannot ", 3},
         {"too large for the header", "\"" + huge + "\"", "at most 4294967291", 3},
@@ -231,6 +271,47 @@ TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
     }
 }
 
+// "--" ends the options, so a FILE whose name starts with "-" publishes;
+// without it the name is an unknown option.
+TEST(RidavaHost, DoubleDashEndsTheOptions)
+{
+    const std::string folder = TempPath("dash");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteFileBytes(folder + "\\-x", "a.k\tdash\n");
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(folder.c_str());
+    const struct {
+        const char* arguments;
+        std::string content;
+    } cases[] = {{"-- -x", "a.k\tdash\n"}, {"--text -- -x", Bytes("a.k␁dash␍␊")}};
+    for (const auto& c : cases) {
+        Child host = Start(Beside("ridava-host.exe"), c.arguments);
+        EXPECT_NE(host.process.hProcess, nullptr) << c.arguments;
+        EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.arguments;
+        std::string printed;
+        EXPECT_EQ(FinishAll(host, printed), 0u) << c.arguments << ": " << printed;
+    }
+    Child plain = Start(Beside("ridava-host.exe"), "-x");
+    std::string printed;
+    EXPECT_EQ(FinishAll(plain, printed), 2u) << printed;
+    EXPECT_NE(printed.find("unknown option \"-x\""), std::string::npos) << printed;
+    SetCurrentDirectoryA(previous);
+    DeleteFileA((folder + "\\-x").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST(RidavaHost, HelpListsTheExitCodes)
+{
+    Child host = Start(Beside("ridava-host.exe"), "--help");
+    std::string out, err;
+    EXPECT_EQ(Finish(host, &out, &err), 0u) << err;
+    EXPECT_EQ(out.rfind("usage: ridava-host", 0), 0u) << out;
+    for (const char* code : {"0 stopped", "1 a re-read failed", "2 bad usage", "3 FILE cannot be read", "4 the block"})
+        EXPECT_NE(out.find(code), std::string::npos) << code << " in " << out;
+    EXPECT_EQ(err, "");
+}
+
 // The host's messages carry the file's name and the system's text as UTF-8
 // when they go to a pipe, as they do to the terminal that runs Wine.
 TEST(RidavaHost, MessagesAreUtf8OnAPipe)
@@ -284,10 +365,13 @@ TEST(RidavaHost, LiveSampleChangesEverySecond)
     Child host = Start(Beside("ridava-host.exe"), "--live");
     ASSERT_NE(host.process.hProcess, nullptr);
     ByteString first, later;
-    for (int i = 0; i < 100 && first.empty(); ++i, Sleep(20))
+    for (ULONGLONG deadline = GetTickCount64() + 5000; first.empty() && GetTickCount64() < deadline; Sleep(20))
         ReadSharedBlock(first);
-    Sleep(2200);
-    ReadSharedBlock(later);
+    for (const ULONGLONG deadline = GetTickCount64() + 5000; GetTickCount64() < deadline; Sleep(50)) {
+        later.clear();
+        if (ReadSharedBlock(later) && later != first)
+            break;
+    }
     EXPECT_NE(first, later);
     EXPECT_NE(first.find("clock.time\x01"), std::string::npos) << Shown(first);
     EXPECT_EQ(Finish(host), 0u);

@@ -1,10 +1,14 @@
 // ReadSharedBlock against real named mappings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/read_shared_block.h"
 #include "tests/model/bytes.h"
 #include "tests/model/odd_headers.h"
 #include "tests/win/block.h"
+#include "tests/win/fail_alloc.h"
 
 namespace {
 
@@ -83,6 +87,26 @@ TEST(ReadSharedBlock, KeepsNoHandleAndNoViewOpen)
     EXPECT_EQ(left, nullptr) << "the name outlives its host: a handle is kept";
     if (left)
         CloseHandle(left);
+}
+
+// ridava-dump tells "no block" from "not enough memory": the copy that
+// does not fit is reported with its size, and nothing is changed.
+TEST(CopySharedBlock, TellsNoBlockFromACopyBeyondMemory)
+{
+    ByteString out = "before";
+    std::uint64_t needed = 0;
+    EXPECT_EQ(CopySharedBlock(out, needed), BlockRead::Absent);
+    const std::string content(1000, 'x');
+    TestBlock block = CreateBlock(content);
+    FailAllocationAfter(1); // the copy
+    const BlockRead read = CopySharedBlock(out, needed);
+    FailAllocationAfter(0);
+    EXPECT_EQ(read, BlockRead::NoMemory);
+    EXPECT_EQ(needed, 1000u);
+    EXPECT_EQ(out, "before");
+    EXPECT_EQ(CopySharedBlock(out, needed), BlockRead::Copied);
+    EXPECT_EQ(out, content);
+    CloseBlock(block);
 }
 
 } // namespace
