@@ -7,20 +7,14 @@ set -u
 set -m # the watch gets a process group of its own, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/scripts/lib.sh"
+. "$root/scripts/lib/wine.sh"
 tmp=$(mktemp -d)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-own_session= xvfb_pid=
-if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
-    own_session=1
-    export QUILLON_WINE_SESSION=1
-    [ -n "${DISPLAY:-}" ] || eval "$("$root/scripts/start-xvfb")"
-    "$root/scripts/wine-prefix"
-fi
+own_session=
 cleanup() {
     exec 7>&- 2>/dev/null
-    [ -n "$own_session" ] && "$wineserver" -k 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -z "$own_session" ] || wineserver_stop
+    xvfb_stop
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -28,6 +22,12 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
+    own_session=1
+    export QUILLON_WINE_SESSION=1
+    [ -n "${DISPLAY:-}" ] || xvfb_start || fail "no X display"
+    "$root/scripts/wine-prefix" || fail "scripts/wine-prefix"
+fi
 
 printf 'a.k\tv\n' >"$tmp/block.txt"
 start_host "$root/build/windows/ridava-host.exe" --text "$tmp/block.txt" ||
