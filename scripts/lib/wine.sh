@@ -5,7 +5,9 @@
 #                           Debian's wine64 package puts them
 #   wait_until SECONDS COMMAND...
 #                           runs COMMAND every 0.1 s until it succeeds (0) or
-#                           SECONDS have passed (1)
+#                           SECONDS (whole) have passed (1); COMMAND runs
+#                           inside this function, so a condition given to
+#                           eval must not use positional parameters
 #   process_gone PID        true when PID has ended (a zombie counts as ended)
 #   stop_process PID [SECONDS]
 #                           SIGTERM, then SIGKILL after SECONDS (default 5);
@@ -27,10 +29,11 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 
 wait_until() {
-    local deadline=$((SECONDS + $1))
+    local now deadline=$((${EPOCHREALTIME/./} + $1 * 1000000)) # microseconds
     shift
     until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        now=${EPOCHREALTIME/./}
+        [ "$now" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }

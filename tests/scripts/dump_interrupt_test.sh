@@ -7,7 +7,6 @@ set -u
 set -m # the watch gets a process group of its own, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/scripts/lib.sh"
-. "$root/scripts/lib/wine.sh"
 tmp=$(mktemp -d)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 own_session=
@@ -35,7 +34,7 @@ start_host "$root/build/windows/ridava-host.exe" --text "$tmp/block.txt" ||
 
 "$root/scripts/wine-run" "$root/build/windows/ridava-dump.exe" --watch 0.1 >"$tmp/watch.out" 2>&1 7>&- &
 watch=$!
-for _ in $(seq 100); do grep -q 'k: v' "$tmp/watch.out" && break; sleep 0.1; done
+wait_until 30 grep -q 'k: v' "$tmp/watch.out" || fail "the watch did not print the block: $(cat "$tmp/watch.out")"
 kill -INT -- -"$watch"
 status=0
 wait "$watch" || status=$?
