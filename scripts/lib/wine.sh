@@ -19,8 +19,8 @@
 #   wineserver_stop [SECONDS]
 #                           ends everything $WINEPREFIX's server runs, and
 #                           the server, waiting up to SECONDS (default 10)
-#   xvfb_start [LOG]        starts Xvfb on a free display and exports DISPLAY
-#                           and xvfb_pid; Xvfb's own messages go to LOG (else
+#   xvfb_start [LOG]        starts Xvfb on a free display, exports DISPLAY
+#                           and sets xvfb_pid; Xvfb's own messages go to LOG (else
 #                           a temporary file) and are shown when it fails to
 #                           start (then 1, with DISPLAY unchanged)
 #   xvfb_stop               stops the Xvfb that xvfb_start started
@@ -53,7 +53,6 @@ stop_process() {
         wait_until 5 process_gone "$pid" || true
     fi
     wait "$pid" 2>/dev/null || true # reaps a child; at once (127) for any other
-
 }
 
 wineserver_wait() {
