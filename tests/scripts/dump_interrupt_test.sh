@@ -18,18 +18,11 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-own_session= xvfb_pid=
-if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
-    own_session=1
-    export QUILLON_WINE_SESSION=1
-    [ -n "${DISPLAY:-}" ] || eval "$("$root/scripts/start-xvfb")"
-    "$root/scripts/wine-prefix"
-    "$wineserver" -p # outside the file size limit below
-fi
+own_session=
 cleanup() {
     exec 6>&- 7>&- 2>/dev/null
-    [ -n "$own_session" ] && "$wineserver" -k 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -z "$own_session" ] || wineserver_stop
+    xvfb_stop
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -37,6 +30,14 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
+    own_session=1
+    export QUILLON_WINE_SESSION=1
+    [ -n "${DISPLAY:-}" ] || xvfb_start || fail "no X display"
+    "$root/scripts/wine-prefix" || fail "scripts/wine-prefix"
+    "$wineserver" -p # outside the file size limit below
+fi
+
 dump=$root/build/windows/ridava-dump.exe
 
 # Waits up to $2 tenths of a second for process $1 to end; its status in
@@ -69,7 +70,7 @@ start_host "$root/build/windows/ridava-host.exe" --text "$tmp/block.txt" ||
 # Ctrl+C ends a watch with 0.
 "$root/scripts/wine-run" "$dump" --watch 0.1 >"$tmp/watch.out" 2>&1 7>&- &
 watch=$!
-for _ in $(seq 100); do grep -q 'key04000: ' "$tmp/watch.out" && break; sleep 0.1; done
+wait_until 30 grep -q 'key04000: ' "$tmp/watch.out" || fail "the watch did not print the block: $(tail -c 300 "$tmp/watch.out")"
 kill -INT -- -"$watch"
 wait_for_end "$watch" 100 || fail "Ctrl+C did not end the watch: $(tail -c 300 "$tmp/watch.out")"
 [ "$status" -eq 0 ] || fail "Ctrl+C ended the watch with $status, expected 0: $(tail -c 300 "$tmp/watch.out")"
@@ -82,7 +83,7 @@ mkfifo "$tmp/unread"
 exec 6<>"$tmp/unread" # held open, never read
 "$root/scripts/wine-run" "$dump" --watch 0.1 >"$tmp/unread" 2>"$tmp/stuck.err" 7>&- 6>&- &
 stuck=$!
-for _ in $(seq 200); do [ "$(pipe_bytes "$tmp/unread")" -ge 49152 ] && break; sleep 0.1; done
+wait_until 20 eval '[ "$(pipe_bytes "$tmp/unread")" -ge 49152 ]' || true
 [ "$(pipe_bytes "$tmp/unread")" -ge 49152 ] || fail "the watch did not fill its pipe: $(cat "$tmp/stuck.err")"
 kill -INT -- -"$stuck"
 if wait_for_end "$stuck" 20; then # two seconds: the first Ctrl+C waits for the write

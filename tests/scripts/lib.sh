@@ -1,21 +1,23 @@
 # Helpers the script tests share; sourced, with $root set to the checkout.
+# Also gives them scripts/lib/wine.sh ($wine, $wineserver, wait_until,
+# process_gone, xvfb_start...).
+. "$root/scripts/lib/wine.sh"
 
 # The live processes (status, pid, command) whose environment carries
 # QUILLON_TEST_TAG=$1: everything a run given that tag started.
 tagged_processes() {
-    local environ pid
-    for environ in /proc/[0-9]*/environ; do
-        { tr "\0" "\n" <"$environ"; } 2>/dev/null | grep -qx "QUILLON_TEST_TAG=$1" || continue
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        ps -o stat=,pid=,args= -p "$pid" 2>/dev/null
-    done | awk '$1 !~ /^Z/'
+    local environ pids=()
+    for environ in $(grep -lxzF "QUILLON_TEST_TAG=$1" /proc/[0-9]*/environ 2>/dev/null); do
+        environ=${environ#/proc/}
+        pids+=("${environ%/environ}")
+    done
+    [ ${#pids[@]} -eq 0 ] || ps -o stat=,pid=,args= -p "$(IFS=,; echo "${pids[*]}")" 2>/dev/null | awk '$1 !~ /^Z/'
 }
 
 # Starts a ridava-host.exe ($1) with the arguments that follow, its input a
 # pipe whose write end this shell holds as fd 7 (closing it stops the host),
-# its output in $tmp/host.out. Sets host_pid; returns 1 when it did not
-# publish within 20 s.
+# its output in $tmp/host.out. Sets host_pid; returns 1 when it ended or did
+# not publish within 30 s.
 start_host() {
     local program=$1
     shift
@@ -24,9 +26,16 @@ start_host() {
     "$root/scripts/wine-run" "$program" "$@" <"$tmp/host-input" >"$tmp/host.out" 2>&1 &
     host_pid=$!
     exec 7>"$tmp/host-input"
-    for _ in $(seq 200); do
-        grep -q published "$tmp/host.out" && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_until 30 eval 'grep -q published "$tmp/host.out" || process_gone "$host_pid"'
+    grep -q published "$tmp/host.out"
+}
+
+# Waits up to $1 seconds until no process tagged $2 is left; prints those
+# still running and returns 1 when some are.
+wait_until_untagged() {
+    local untagged_tag=$2 # a name of its own: the condition runs inside wait_until
+    wait_until "$1" eval '[ -z "$(tagged_processes "$untagged_tag")" ]' || {
+        tagged_processes "$untagged_tag"
+        return 1
+    }
 }

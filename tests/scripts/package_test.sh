@@ -3,8 +3,13 @@
 # whose path has a space, built later, from files with other time stamps)
 # gives byte-identical zips; the zip holds exactly the release's files; and,
 # unpacked outside the build tree, its ridava-host publishes a file and its
-# Quillon shows it. Runs under the Wine session of scripts/test (WINEPREFIX,
-# DISPLAY), or starts its own.
+# Quillon shows it. A tree with changes is refused, and with --allow-dirty
+# gives a release marked -dirty. Runs under the Wine session of scripts/test
+# (WINEPREFIX, DISPLAY), or starts its own.
+#
+# The copies are of the tree as it stands, committed in a repository of
+# their own, so the test gives the same answer whether or not this tree has
+# changes of its own.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/scripts/lib.sh"
@@ -17,17 +22,29 @@ fail() {
 }
 
 # --- two builds, two folders, two times: the same bytes ---
-copy() { # the tree as it stands, with its history for the commit's time
-    mkdir -p "$1"
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard | tar -c --null -T - -f -) | tar -x -C "$1"
-    cp -a "$root/.git" "$1/.git"
-}
-copy "$tmp/first"
-copy "$tmp/second copy with space"
-find "$tmp/second copy with space" -exec touch -h -d '2001-02-03 04:05:06' {} +
-zip1=$(env -u SOURCE_DATE_EPOCH "$tmp/first/scripts/package" 2>"$tmp/first.log") || { cat "$tmp/first.log"; fail "first package build"; }
+# The tree as it stands (tracked files as they are now, and untracked ones
+# that are not ignored), committed at the time of this tree's commit.
+first=$tmp/first
+second="$tmp/second copy with space"
+mkdir -p "$first"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done | tar -c --null -T - -f -) |
+    tar -x -C "$first"
+commit_time=$(git -C "$root" log -1 --format=%cI)
+(
+    cd "$first"
+    git init -q
+    git add -A
+    GIT_AUTHOR_DATE=$commit_time GIT_COMMITTER_DATE=$commit_time \
+        git -c user.name=package-test -c user.email=package-test@localhost commit -q -m "the tree under test"
+)
+cp -a "$first" "$second"
+find "$second" -exec touch -h -d '2001-02-03 04:05:06' {} +
+zip1=$(env -u SOURCE_DATE_EPOCH "$first/scripts/package" 2>"$tmp/first.log") || { cat "$tmp/first.log"; fail "first package build"; }
+# Another second on the clock for the second build: a time stamp taken
+# from the clock would then differ. Nothing to poll for.
 sleep 2
-zip2=$(env -u SOURCE_DATE_EPOCH "$tmp/second copy with space/scripts/package" 2>"$tmp/second.log") ||
+zip2=$(env -u SOURCE_DATE_EPOCH "$second/scripts/package" 2>"$tmp/second.log") ||
     { cat "$tmp/second.log"; fail "second package build"; }
 echo "built: $zip1"
 echo "built: $zip2"
@@ -48,15 +65,20 @@ print("same members and contents; the archives' own bytes differ")
 PY
 )"
 fi
-rm -rf "$tmp/first" "$tmp/second copy with space"
+rm -rf "$second"
 
-# --- the zip of this tree: its name, its members ---
-zip=$("$root/scripts/package" 2>"$tmp/package.log") || { cat "$tmp/package.log"; fail "scripts/package"; exit 1; }
+# --- the zip: its name, its members ---
+zip=$zip1
+[ -f "$zip" ] || { fail "no zip"; exit 1; }
 version=$(sed -n 's/^project(Quillon VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ "$zip" = "$root/build/dist/Quillon-$version-win64.zip" ] || fail "the zip is $zip"
-members=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
-expected="Quillon-$version/ Quillon-$version/LICENSE.txt Quillon-$version/Quillon.exe Quillon-$version/README.txt Quillon-$version/ridava-dump.exe Quillon-$version/ridava-host.exe"
-[ "$members" = "$expected" ] || fail "members: $members; expected: $expected"
+[ "$zip" = "$first/build/dist/Quillon-$version-win64.zip" ] || fail "the zip is $zip"
+members() {
+    python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$1"
+}
+expected_members() { # the release's folder
+    echo "$1/ $1/LICENSE.txt $1/Quillon.exe $1/README.txt $1/ridava-dump.exe $1/ridava-host.exe"
+}
+[ "$(members "$zip")" = "$(expected_members "Quillon-$version")" ] || fail "members: $(members "$zip")"
 
 # --- unpacked outside the build tree, it runs ---
 unpacked=$tmp/unpacked
@@ -67,6 +89,7 @@ for text in README.txt LICENSE.txt; do
         "$release/$text" || fail "$text does not end every line in CR LF"
 done
 grep -q "Shift_JIS" "$release/README.txt" || fail "README.txt does not say that values must be Shift_JIS"
+"$root/tests/scripts/release_files_test.sh" "$release" "$release/README.txt" || fail "the release's headers or README.txt"
 [ "$(tr -d '\r' <"$release/LICENSE.txt")" = "$(cat "$root/LICENSE")" ] || fail "LICENSE.txt is not LICENSE"
 for exe in Quillon ridava-host ridava-dump; do
     x86_64-w64-mingw32-nm "$release/$exe.exe" 2>&1 | grep -q "no symbols" || fail "$exe.exe carries symbols"
@@ -90,6 +113,36 @@ wait "$viewer" || fail "the unpacked Quillon did not end with 0"
 # --- the stripped programs keep their version resources ---
 QUILLON_PROGRAMS_DIR="Z:${release//\//\\}" "$root/scripts/wine-run" "$root/build/windows/version_win_tests.exe" >"$tmp/version.log" 2>&1 ||
     { cat "$tmp/version.log"; fail "version resources of the unpacked programs"; }
+
+# --- a tree with changes: refused, or built marked -dirty ---
+echo "a change" >>"$first/README.md"
+echo "not yet added" >"$first/stray.txt"
+status=0
+"$first/scripts/package" >"$tmp/dirty.out" 2>"$tmp/dirty.log" || status=$?
+[ "$status" -eq 3 ] || fail "a dirty tree: exit code $status, expected 3: $(cat "$tmp/dirty.log")"
+for changed in README.md stray.txt; do
+    grep -q "^ .* $changed\$" "$tmp/dirty.log" || fail "the refusal does not name $changed: $(cat "$tmp/dirty.log")"
+done
+[ ! -s "$tmp/dirty.out" ] || fail "the refusal printed a zip: $(cat "$tmp/dirty.out")"
+dirty_zip=$("$first/scripts/package" --allow-dirty 2>"$tmp/dirty.log") ||
+    { cat "$tmp/dirty.log"; fail "scripts/package --allow-dirty"; exit 1; }
+[ "$dirty_zip" = "$first/build/dist/Quillon-$version-dirty-win64.zip" ] || fail "the dirty zip is $dirty_zip"
+[ "$(members "$dirty_zip")" = "$(expected_members "Quillon-$version-dirty")" ] ||
+    fail "members of the dirty zip: $(members "$dirty_zip")"
+[ ! -e "$first/build/windows" ] || fail "scripts/package made build/windows"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$dirty_zip" "$tmp/dirty"
+dirty_release=$tmp/dirty/Quillon-$version-dirty
+tr -d '\r' <"$dirty_release/README.txt" | head -n 1 | grep -qx $'\xef\xbb\xbfQuillon '"$version-dirty" ||
+    fail "the dirty README.txt is headed: $(head -n 1 "$dirty_release/README.txt")"
+# The version test, built where the release was built, expects -dirty and
+# finds it; the one that the tests build (build/windows) refuses it.
+cmake --build "$first/build/package" --target version_win_tests >"$tmp/version-build.log" 2>&1 ||
+    { cat "$tmp/version-build.log"; fail "building the dirty tree's version test"; }
+QUILLON_PROGRAMS_DIR="Z:${dirty_release//\//\\}" "$root/scripts/wine-run" "$first/build/package/version_win_tests.exe" \
+    >"$tmp/version.log" 2>&1 || { cat "$tmp/version.log"; fail "version resources of the dirty release"; }
+QUILLON_PROGRAMS_DIR="Z:${dirty_release//\//\\}" "$root/scripts/wine-run" "$root/build/windows/version_win_tests.exe" \
+    >"$tmp/version.log" 2>&1 && fail "the clean tree's version test accepts the dirty release"
+grep -q 'FileVersion' "$tmp/version.log" || fail "the clean tree's version test failed otherwise: $(cat "$tmp/version.log")"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "release: ok ($zip)"

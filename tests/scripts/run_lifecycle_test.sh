@@ -2,9 +2,12 @@
 # scripts/run as people use it, headless: interrupted with Ctrl+C at two
 # moments and run again with another file, given a relative FILE from
 # another folder, a block whose grouped view is empty, an empty block, a
-# host that fails, two runs at once, and the time a run takes to return
-# after its screenshot. Every process a run starts carries a tag in its
-# environment; after each case none of them may be left.
+# host that fails, two runs at once, a lock left held by what a killed run
+# started, each other way a run ends early with its own code (bad usage, no
+# display, Xvfb failing, the host ending before the window shows, the
+# screenshot failing), and the time a run takes to return after its
+# screenshot. Every process a run starts carries a tag in its environment;
+# after each case none of them may be left.
 set -u
 set -m # each background run gets its own process group, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,9 +28,7 @@ left_running() {
 
 expect_nothing_left() {
     local left
-    sleep 0.5
-    left=$(left_running)
-    [ -z "$left" ] || fail "$1: still running: $left"
+    left=$(wait_until_untagged 10 "$tag") || fail "$1: still running: $left"
 }
 
 run() {
@@ -36,12 +37,7 @@ run() {
 
 # Waits up to $2 seconds for file $1 to hold the text $3.
 wait_for_text() {
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do
-        grep -q "$3" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_until "$2" grep -q "$3" "$1" 2>/dev/null
 }
 
 cleanup() {
@@ -121,9 +117,103 @@ status=$?
 echo "$output" | grep -q 'another scripts/run is running' || fail "two runs: no clear refusal: $output"
 grep -qxF "Quillon shows: $first_status" "$out" || fail "two runs: the first run's block changed: $(cat "$out")"
 kill -0 "$pid" 2>/dev/null || fail "two runs: the first run ended early"
+# Nothing the first run started holds its lock: only its own shell.
+holders=$(fuser "$root/build/run/lock" 2>/dev/null | wc -w)
+[ "$holders" -eq 1 ] || fail "two runs: the lock is held by $holders processes: $(fuser -v "$root/build/run/lock" 2>&1)"
 kill -INT -- -"$pid"
 wait "$pid"
 expect_nothing_left "two runs"
+
+# --- each other way a run ends early: its own code and message ---
+# A command that stands in for a tool of the system, first on PATH.
+fake() { # name, script body
+    mkdir -p "$tmp/fake"
+    printf '#!/bin/sh\n%s\n' "$2" >"$tmp/fake/$1"
+    chmod +x "$tmp/fake/$1"
+}
+fake_run() { # as run, with the fakes first on PATH
+    PATH=$tmp/fake:$PATH run "$@"
+}
+# Checks how a run ended: case, expected code, expected text, code, output.
+expect_end() {
+    [ "$4" -eq "$2" ] || fail "$1: exit code $4, expected $2: $5"
+    echo "$5" | grep -qF "$3" || fail "$1: no message \"$3\": $5"
+    expect_nothing_left "$1"
+}
+
+while IFS='|' read -r name code text args; do
+    # shellcheck disable=SC2086 # the arguments split at spaces, as written
+    output=$(run $args 2>&1)
+    expect_end "$name" "$code" "$text" $? "$output"
+done <<CASES
+bad usage, an unknown option|2|usage: scripts/run|--no-such-option
+bad usage, two files|2|usage: scripts/run|--text $tmp/first.txt $tmp/second.txt
+no such FILE|2|no such file: $tmp/missing.txt|--text $tmp/missing.txt
+CASES
+
+output=$(env DISPLAY=:31999 QUILLON_TEST_TAG="$tag" "$root/scripts/run" --text "$tmp/first.txt" 2>&1)
+expect_end "an unreachable display" 6 "cannot reach the display :31999" $? "$output"
+
+fake Xvfb 'echo "Fatal server error: no screens found (a stand-in)" >&2; exit 1'
+output=$(fake_run --text "$tmp/first.txt" 2>&1)
+expect_end "Xvfb cannot start" 6 "cannot start Xvfb" $? "$output"
+echo "$output" | grep -q "no screens found (a stand-in)" || fail "Xvfb cannot start: its message is not shown: $output"
+rm "$tmp/fake/Xvfb"
+
+# The host ends right after it has published, before Quillon shows it:
+# its processes are found while it starts, and killed the moment it says
+# it has published.
+out=$tmp/host-ends.out
+: >"$out"
+run --text "$tmp/first.txt" >"$out" 2>&1 &
+pid=$!
+host_processes() {
+    tagged_processes "$tag" | awk '/ridava-host/ { print $2 }'
+}
+wait_until 120 eval '[ -n "$(host_processes)" ]' || fail "host ends: the host never started: $(cat "$out")"
+host=$(host_processes)
+wait_for_text "$out" 120 'published' || fail "host ends: the host never published: $(cat "$out")"
+# shellcheck disable=SC2046 # one pid a word
+kill -KILL $host $(host_processes) 2>/dev/null
+status=0
+wait "$pid" || status=$?
+expect_end "the host ends after publishing" 7 "the host stopped before the window showed its block" "$status" "$(cat "$out")"
+
+# The screenshot fails three ways; the last good one stays. The first of
+# these runs also finds the lock held by what a run killed outright left
+# behind (not a scripts/run shell): it stops that and goes on.
+png=$root/build/quillon.png
+output=$(run --text "$tmp/first.txt" 2>&1) || fail "a run for a good screenshot: $output"
+cp "$png" "$tmp/good.png"
+python3 - "$tmp/blank.png" <<'PY' # a white 480x480 PNG: a screenshot that shows nothing
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + b"\xff" * 480 * 3 for _ in range(480))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 480, 480, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+env QUILLON_TEST_TAG="$tag" flock "$root/build/run/lock" sleep 600 &
+leftover=$!
+wait_until 10 eval '[ -n "$(fuser "$root/build/run/lock" 2>/dev/null)" ]' || fail "the leftover does not hold the lock"
+while IFS='|' read -r name import; do
+    fake import "$import"
+    output=$(fake_run --text "$tmp/first.txt" 2>&1)
+    expect_end "$name" 8 "scripts/run: the screenshot" $? "$output"
+    cmp -s "$png" "$tmp/good.png" || fail "$name: the last good screenshot changed"
+    if [ -n "$leftover" ]; then
+        process_gone "$leftover" || fail "the run did not stop the leftover lock holder"
+        echo "$output" | grep -q 'left holding the lock' || fail "the run did not say it stopped the leftover: $output"
+        wait "$leftover" 2>/dev/null
+        leftover=
+    fi
+done <<CASES
+the screenshot fails|echo "import: unable to read X window image (a stand-in)" >&2; exit 1
+the screenshot is empty|for last; do :; done; : >"\$last"
+the screenshot is blank|for last; do :; done; cp "$tmp/blank.png" "\$last"
+CASES
+rm -rf "$tmp/fake"
 
 # --- a headless run returns within seconds of its screenshot ---
 log=$tmp/timed.log

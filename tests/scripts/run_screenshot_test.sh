@@ -18,7 +18,5 @@ echo "screenshot: $geometry"
 # The window shows text, not just white: more than a handful of colours.
 colours=$(identify -format '%k' "$png")
 [ "$colours" -gt 4 ] || { echo "FAIL: the screenshot holds only $colours colours"; exit 1; }
-sleep 1
-left=$(tagged_processes "$tag")
-[ -z "$left" ] || { echo "FAIL: the run left these running: $left"; exit 1; }
+left=$(wait_until_untagged 10 "$tag") || { echo "FAIL: the run left these running: $left"; exit 1; }
 echo "scripts/run screenshot: ok"
