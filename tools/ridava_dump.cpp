@@ -15,24 +15,20 @@
 //                                      start with "-"
 //
 // Standard output takes bytes as they are: no line end is translated and no
-// character set is converted.
+// character set is converted. This file reads the command line; the modes
+// are in dump_modes.
 #include <windows.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdio>
-#include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "model/view_text.h"
-#include "platform/read_shared_block.h"
 #include "tools/console_frame.h"
 #include "tools/console_text.h"
+#include "tools/dump_modes.h"
 #include "tools/options.h"
 
 namespace {
@@ -60,8 +56,6 @@ constexpr char kUsage[] =
     "2 bad usage; 3 FILE or standard output cannot be written (a print whose\r\n"
     "reader went away, without a message); 5 not enough memory.\r\n";
 
-enum ExitCode { kDone = 0, kNothingToShow = 1, kBadUsage = 2, kCannotWrite = 3, kNoMemory = 5 };
-
 // The command line: one mode at most, --raw also with --watch.
 const std::vector<Option> kOptions = {
     {L"--raw", false, Takes::Nothing, nullptr, {}, {L"--status", L"--save"}, false},
@@ -78,248 +72,6 @@ int BadUsage(const std::string& why)
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kUsage, DWORD(std::strlen(kUsage)), &written, nullptr);
     return kBadUsage;
-}
-
-int NoMemory(std::uint64_t bytes)
-{
-    PrintError(kProgram, "not enough memory for " + std::to_string(bytes) + " bytes");
-    return kNoMemory;
-}
-
-// How much of a text a pane shows: the platform takes it up to its first
-// NUL.
-std::size_t ShownSize(const ByteString& text)
-{
-    return std::strlen(text.c_str());
-}
-
-// The block, or an exit code with the reason on standard error.
-int Read(ByteString& snapshot)
-{
-    std::uint64_t needed = 0;
-    const BlockRead read = CopySharedBlock(snapshot, needed);
-    if (read == BlockRead::NoMemory)
-        return NoMemory(needed);
-    if (read == BlockRead::Absent) {
-        PrintError(kProgram, "no block named \"Ridava\" (is its host running?)");
-        return kNothingToShow;
-    }
-    if (snapshot.empty()) {
-        PrintError(kProgram, "the block \"Ridava\" holds no content");
-        return kNothingToShow;
-    }
-    return kDone;
-}
-
-// A rendering of the snapshot, or false when it does not fit in memory.
-bool Render(const ByteString& snapshot, DisplayMode mode, bool status, ByteString& text)
-{
-    try {
-        text = status ? FormatStatusLine(snapshot) + "\r\n" : BuildViewText(snapshot, mode);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-// Text to standard output: kDone, or kCannotWrite with the reason (none
-// when the reader went away: nobody is left to tell).
-int Output(const char* bytes, std::size_t size)
-{
-    DWORD error = 0;
-    if (WriteOut(bytes, size, error))
-        return kDone;
-    if (!ReaderGone(error))
-        PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
-    return kCannotWrite;
-}
-
-int Print(DisplayMode mode, bool status)
-{
-    ByteString snapshot, text;
-    if (const int code = Read(snapshot))
-        return code;
-    if (!Render(snapshot, mode, status, text))
-        return NoMemory(snapshot.size());
-    return Output(text.data(), ShownSize(text));
-}
-
-// Marks an open file for deletion when its last handle closes, or clears
-// the mark; false with the call's own error.
-bool MarkForDeletion(HANDLE file, bool mark, DWORD& error)
-{
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = mark;
-    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
-        return true;
-    error = GetLastError();
-    return false;
-}
-
-// Renames an open file over `path`, replacing it. The name goes in the
-// system's own form ("\??\C:\..."), which both Windows and Wine take.
-bool RenameOver(HANDLE file, const std::wstring& path, DWORD& error)
-{
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            error = GetLastError();
-            return false;
-        }
-        const bool fits = n < full.size();
-        full.resize(n);
-        if (fits)
-            break;
-    }
-    std::wstring name;
-    if (full.rfind(L"\\\\?\\", 0) == 0)
-        name = L"\\??\\" + full.substr(4);
-    else if (full.rfind(L"\\\\", 0) == 0)
-        name = L"\\??\\UNC\\" + full.substr(2);
-    else
-        name = L"\\??\\" + full;
-    const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(size, 0);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = DWORD(name.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
-    if (SetFileInformationByHandle(file, FileRenameInfo, rename, DWORD(size)))
-        return true;
-    error = GetLastError();
-    return false;
-}
-
-// How long a rename waits for another save that holds FILE open.
-constexpr DWORD kRenameDeadlineMs = 5000;
-constexpr DWORD kRenameRetryMs = 20;
-
-// Writes the content to a new file beside FILE, then puts it in FILE's
-// place in one step: FILE is never half-written. The new file is marked
-// for deletion from its creation until the rename, so whatever ends the
-// program before (a failure, Ctrl+C, a closed console, a killed process)
-// the system removes it, and FILE keeps its old content.
-int Save(const std::wstring& path)
-{
-    ByteString snapshot;
-    if (const int code = Read(snapshot))
-        return code;
-    const std::string name = Utf8(path);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        PrintError(kProgram, "cannot write " + name + ": it is a folder");
-        return kCannotWrite;
-    }
-    // Windows refuses to replace a read-only file, but not every platform
-    // that runs this does (Wine replaces it): ask first.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        PrintError(kProgram, "cannot write " + name + ": it is read-only");
-        return kCannotWrite;
-    }
-    const std::wstring temporary = path + L".ridava-dump-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        PrintError(kProgram, "cannot write " + name + ": " + SystemMessage(GetLastError()));
-        return kCannotWrite;
-    }
-    DWORD code = 0;
-    std::string error;
-    if (!MarkForDeletion(file, true, code)) {
-        CloseHandle(file);
-        DeleteFileW(temporary.c_str());
-        PrintError(kProgram, "cannot write " + name + ": " + SystemMessage(code));
-        return kCannotWrite;
-    }
-    std::size_t done = 0;
-    while (error.empty() && !StopAsked() && done < snapshot.size()) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(std::min<std::size_t>(snapshot.size() - done, 1u << 20));
-        if (!WriteFile(file, snapshot.data() + done, chunk, &written, nullptr))
-            error = SystemMessage(GetLastError());
-        else if (written == 0)
-            error = "the write took no bytes";
-        done += written;
-    }
-    if (error.empty() && !FlushFileBuffers(file))
-        error = SystemMessage(GetLastError());
-    if (error.empty() && StopAsked())
-        error = "interrupted";
-    // Another save may hold FILE open until its own rename closes it: the
-    // rename is tried again, the file marked again while it waits.
-    for (const ULONGLONG deadline = GetTickCount64() + kRenameDeadlineMs; error.empty(); Sleep(kRenameRetryMs)) {
-        if (!MarkForDeletion(file, false, code)) {
-            error = SystemMessage(code);
-            break;
-        }
-        // Only a kill between this unmarking and the rename can leave the
-        // temporary file behind. A rename while still marked would delete
-        // FILE itself when the handle closes.
-        if (RenameOver(file, path, code))
-            break;
-        DWORD ignored = 0;
-        MarkForDeletion(file, true, ignored);
-        const bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
-        if (held && StopAsked())
-            error = "interrupted";
-        else if (!held || GetTickCount64() >= deadline)
-            error = SystemMessage(code);
-    }
-    CloseHandle(file);
-    if (!error.empty()) {
-        PrintError(kProgram, "cannot write " + name + ": " + error);
-        return kCannotWrite;
-    }
-    return kDone;
-}
-
-std::string SeparatorLine()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char line[64];
-    std::snprintf(line, sizeof line, "--- %04u-%02u-%02u %02u:%02u:%02u.%03u ---\r\n", t.wYear, t.wMonth, t.wDay,
-                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    return line;
-}
-
-// Prints the rendering of every new content until Ctrl+C or until the
-// output is closed; both end it with kDone. Any other failed write ends it
-// with kCannotWrite. A rendering that does not end its last line gets a
-// line end, so the next separator starts a line.
-int Watch(double seconds, DisplayMode mode)
-{
-    const DWORD interval = DWORD(std::lround(seconds * 1000));
-    ByteString last;
-    bool printed = false;
-    while (!StopAsked()) {
-        ByteString snapshot, text;
-        std::uint64_t needed = 0;
-        const BlockRead read = CopySharedBlock(snapshot, needed);
-        if (read == BlockRead::NoMemory)
-            return NoMemory(needed);
-        if (read == BlockRead::Copied && !snapshot.empty() && (!printed || snapshot != last)) {
-            if (!Render(snapshot, mode, false, text))
-                return NoMemory(snapshot.size());
-            const std::string separator = SeparatorLine();
-            const std::size_t shown = ShownSize(text);
-            const bool ends_line = shown >= 2 && text.compare(shown - 2, 2, "\r\n") == 0;
-            DWORD error = 0;
-            if (!WriteOut(separator.data(), separator.size(), error) || !WriteOut(text.data(), shown, error) ||
-                (!ends_line && !WriteOut("\r\n", 2, error))) {
-                if (ReaderGone(error))
-                    return kDone; // nobody reads any more
-                PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
-                return kCannotWrite;
-            }
-            last.swap(snapshot);
-            printed = true;
-        }
-        WaitForSingleObject(StopEvent(), interval);
-    }
-    return kDone;
 }
 
 // Seconds as the watch takes them: a plain decimal number, at least 0.05,
