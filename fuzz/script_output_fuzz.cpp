@@ -3,8 +3,10 @@
 // reference table of before into that of after; every entry is found by its
 // name; UTF-8 decoding leaves well-formed text that decodes to itself, and
 // the JSON line of a table is well-formed UTF-8 with no raw control byte.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/check.h"
 #include "fuzz/reference_parser.h"

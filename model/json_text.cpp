@@ -4,6 +4,7 @@
 #include "model/json_text.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "model/view_text.h"
 

@@ -3,6 +3,7 @@
 #include "model/table_changes.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

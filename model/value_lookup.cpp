@@ -1,6 +1,7 @@
 #include "model/value_lookup.h"
 
 #include <algorithm>
+#include <cstddef>
 
 // Both levels of the table are in byte order, as std::string_view compares.
 std::optional<std::string_view> FindValue(const EntryTable& table, std::string_view name)

@@ -5,6 +5,7 @@
 // table line of after, the watch table line of before, the watch changes
 // line from before to after, the status line of after, "<replacements of the
 // table line> <entries of after>", and one value line per entry of after.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>

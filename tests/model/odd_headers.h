@@ -5,6 +5,7 @@
 // after Update. One table, so that the layers cannot drift apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
