@@ -1,6 +1,6 @@
-#include <cstddef>
-
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 #include "model/decoder.h"
 #include "tests/model/bytes.h"
