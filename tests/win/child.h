@@ -13,12 +13,58 @@
 
 #include "tools/console_text.h"
 
+// A child still running when its Child goes (a failed ASSERT skips the
+// test's Finish) is stopped, and its pipes are closed: nothing it does can
+// reach the next test. Finish hands everything back and leaves it empty.
 struct Child {
     PROCESS_INFORMATION process{};
     HANDLE input = nullptr;  // our end of its stdin
     HANDLE output = nullptr; // our end of its stdout
     HANDLE errors = nullptr; // our end of its stderr
     DWORD start_error = 0;   // GetLastError when it could not be started
+
+    Child() = default;
+    Child(Child&& other) noexcept { Take(other); }
+    Child& operator=(Child&& other) noexcept
+    {
+        if (this != &other) {
+            Stop();
+            Take(other);
+        }
+        return *this;
+    }
+    ~Child() { Stop(); }
+
+    void Stop()
+    {
+        if (process.hProcess) {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 5000);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        for (HANDLE h : {input, output, errors})
+            if (h)
+                CloseHandle(h);
+        Forget();
+    }
+    void Forget()
+    {
+        process = {};
+        input = output = errors = nullptr;
+        start_error = 0;
+    }
+
+private:
+    void Take(Child& other)
+    {
+        process = other.process;
+        input = other.input;
+        output = other.output;
+        errors = other.errors;
+        start_error = other.start_error;
+        other.Forget();
+    }
 };
 
 inline Child Start(const std::string& program, const std::string& arguments)
@@ -228,7 +274,7 @@ inline DWORD Finish(Child& child, std::string* out = nullptr, std::string* err =
         CloseHandle(child.process.hProcess);
         CloseHandle(child.process.hThread);
     }
-    child = Child{};
+    child.Forget();
     if (out)
         *out = TextSoFar(*printed);
     if (err)
@@ -251,22 +297,3 @@ inline Child StartWindowed(const std::string& program, const std::string& argume
         child.start_error = GetLastError();
     return child;
 }
-
-// Ends a child that a test left running (a failed ASSERT skips its
-// Finish): stopped at once, its pipes closed. Safe on a finished child.
-struct ChildGuard {
-    Child& child;
-    ~ChildGuard()
-    {
-        if (child.process.hProcess) {
-            TerminateProcess(child.process.hProcess, 99);
-            WaitForSingleObject(child.process.hProcess, 5000);
-            CloseHandle(child.process.hProcess);
-            CloseHandle(child.process.hThread);
-        }
-        for (HANDLE h : {child.input, child.output, child.errors})
-            if (h)
-                CloseHandle(h);
-        child = Child{};
-    }
-};

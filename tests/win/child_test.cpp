@@ -72,7 +72,6 @@ TEST(Finish, ReadsOutputAndErrorsTogether)
         ~Remove() { DeleteFileA(path.c_str()); }
     } remove{path};
     Child child = Cmd("type \"" + path + "\" 1>&2 & echo done");
-    ChildGuard guard{child};
     ASSERT_NE(child.process.hProcess, nullptr);
     std::string out, err;
     EXPECT_EQ(Finish(child, &out, &err, 20000), 0u);
@@ -83,7 +82,6 @@ TEST(Finish, ReadsOutputAndErrorsTogether)
 TEST(ReadUntil, ReturnsWhatCameOnceTheConditionHoldsOrAtItsDeadline)
 {
     Child child = Start(Beside("Quillon.exe"), ""); // prints nothing, never ends
-    ChildGuard guard{child};
     ASSERT_NE(child.process.hProcess, nullptr);
     std::string out, err;
     const ULONGLONG start = GetTickCount64();
@@ -93,7 +91,6 @@ TEST(ReadUntil, ReturnsWhatCameOnceTheConditionHoldsOrAtItsDeadline)
     EXPECT_EQ(out, "");
 
     Child echo = Cmd("echo one&echo two");
-    ChildGuard echo_guard{echo};
     ASSERT_NE(echo.process.hProcess, nullptr);
     EXPECT_TRUE(ReadUntil(echo, out, err, [](const std::string& s) { return s.find("two\r\n") != s.npos; }));
     EXPECT_EQ(out, "one\r\ntwo\r\n");
@@ -111,7 +108,6 @@ TEST(TestMain, ACrashEndsTheRunAtOnceWithTheExceptionAndTheTest)
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     Child run = Start(self, "--gtest_also_run_disabled_tests --gtest_filter=TestMain.DISABLED_Crashes");
-    ChildGuard guard{run};
     ASSERT_NE(run.process.hProcess, nullptr);
     const ULONGLONG start = GetTickCount64();
     std::string out, err;

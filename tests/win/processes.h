@@ -47,15 +47,25 @@ inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 10000)
     return true;
 }
 
-// The Quillon main window of a process, waited for up to ten seconds.
+// The Quillon main window of a process once it has shown its first content,
+// waited for up to ten seconds (nullptr after that). The window exists
+// before its pane, and the pane before its first text. The pane answers
+// another process only where its program takes messages; its left margin of
+// 5 is set right before the first refresh, with no such point in between:
+// so once it answers with that margin, the first refresh is done.
+// (WaitForInputIdle alone returns earlier under Wine.)
 inline HWND WaitForQuillonWindow(DWORD process_id)
 {
     WindowSearch search{process_id, nullptr};
-    WaitUntil([&] {
+    const bool ready = WaitUntil([&] {
+        search.found = nullptr;
         EnumWindows(FindQuillonWindowOf, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
+        HWND pane = search.found ? FindWindowExA(search.found, nullptr, "EDIT", nullptr) : nullptr;
+        DWORD_PTR margins = 0;
+        return pane && SendMessageTimeoutA(pane, EM_GETMARGINS, 0, 0, SMTO_ABORTIFHUNG, 1000, &margins) &&
+               LOWORD(margins) == 5;
     });
-    return search.found;
+    return ready ? search.found : nullptr;
 }
 
 // Whether the thread that owns `window` is in a menu (opened by the
