@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>

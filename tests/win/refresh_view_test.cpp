@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "tests/model/bytes.h"

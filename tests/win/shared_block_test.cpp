@@ -1,6 +1,7 @@
 // ReadSharedBlock against real named mappings.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
