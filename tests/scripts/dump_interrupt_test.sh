@@ -37,9 +37,9 @@ watch=$!
 wait_until 30 grep -q 'k: v' "$tmp/watch.out" || fail "the watch did not print the block: $(cat "$tmp/watch.out")"
 kill -INT -- -"$watch"
 status=0
-wait "$watch" || status=$?
+ended_within 30 "$watch" || status=$?
 [ "$status" -eq 0 ] || fail "Ctrl+C ended the watch with $status, expected 0: $(cat "$tmp/watch.out")"
 [ "$(grep -c '^--- ' "$tmp/watch.out")" -eq 1 ] || fail "the watch printed: $(cat "$tmp/watch.out")"
 exec 7>&-
-wait "$host_pid" || fail "the host did not end with 0: $(cat "$tmp/host.out")"
+ended_within 30 "$host_pid" || fail "the host did not end with 0 in time: $(cat "$tmp/host.out")"
 echo "ridava-dump --watch, Ctrl+C: ok"
