@@ -30,6 +30,19 @@ start_host() {
     grep -q published "$tmp/host.out"
 }
 
+# Waits up to $1 seconds for this shell's child $2 to end, and returns its
+# exit code; one that outlives the deadline is killed, and gives 124.
+ended_within() {
+    local status=0
+    if ! wait_until "$1" process_gone "$2"; then
+        kill -KILL "$2" 2>/dev/null
+        wait "$2" 2>/dev/null
+        return 124
+    fi
+    wait "$2" || status=$?
+    return "$status"
+}
+
 # Waits up to $1 seconds until no process tagged $2 is left; prints those
 # still running and returns 1 when some are.
 wait_until_untagged() {

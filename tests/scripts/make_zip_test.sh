@@ -4,7 +4,7 @@
 # with 1 and a message, leave no ZIP.partial, and leave ZIP as it was.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
-. "$root/scripts/lib/wine.sh" # wait_until
+. "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -45,7 +45,7 @@ pid=$!
 wait_until 20 test -e "$zip.partial" || fail "SIGTERM: no partial file while writing"
 kill -TERM "$pid"
 status=0
-wait "$pid" || status=$?
+ended_within 20 "$pid" || status=$?
 expect_failed_run "SIGTERM" "$status" "$(cat "$tmp/term.out")"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -107,8 +107,8 @@ expected_pane=$'Quillon shows: Total 37 byte(s) / 33 byte(s) in use.\napple: red
 # The host's input ends first: outside a test session each wine-run waits
 # for the prefix's server, which a running host would keep up.
 exec 7>&-
-wait "$host_pid" || fail "the unpacked host did not end with 0: $(cat "$tmp/host.out")"
-wait "$viewer" || fail "the unpacked Quillon did not end with 0"
+ended_within 60 "$host_pid" || fail "the unpacked host did not end with 0 in time: $(cat "$tmp/host.out")"
+ended_within 60 "$viewer" || fail "the unpacked Quillon did not end with 0 in time"
 
 # --- the stripped programs keep their version resources ---
 QUILLON_PROGRAMS_DIR="Z:${release//\//\\}" "$root/scripts/wine-run" "$root/build/windows/version_win_tests.exe" >"$tmp/version.log" 2>&1 ||

@@ -68,7 +68,7 @@ for moment in "the host has published" "the window shows the block"; do
     fi
     kill -INT -- -"$pid" # Ctrl+C reaches the whole foreground job
     status=0
-    wait "$pid" || status=$?
+    ended_within 60 "$pid" || status=$?
     [ "$status" -eq 130 ] || fail "Ctrl+C when $moment: exit code $status, expected 130: $(cat "$out")"
     expect_nothing_left "Ctrl+C when $moment"
 
@@ -121,7 +121,7 @@ kill -0 "$pid" 2>/dev/null || fail "two runs: the first run ended early"
 holders=$(fuser "$root/build/run/lock" 2>/dev/null | wc -w)
 [ "$holders" -eq 1 ] || fail "two runs: the lock is held by $holders processes: $(fuser -v "$root/build/run/lock" 2>&1)"
 kill -INT -- -"$pid"
-wait "$pid"
+ended_within 60 "$pid"
 expect_nothing_left "two runs"
 
 # --- each other way a run ends early: its own code and message ---
@@ -176,7 +176,7 @@ wait_for_text "$out" 120 'published' || fail "host ends: the host never publishe
 # shellcheck disable=SC2046 # one pid a word
 kill -KILL $host $(host_processes) 2>/dev/null
 status=0
-wait "$pid" || status=$?
+ended_within 60 "$pid" || status=$?
 expect_end "the host ends after publishing" 7 "the host stopped before the window showed its block" "$status" "$(cat "$out")"
 
 # The screenshot fails three ways; the last good one stays. The first of
