@@ -25,7 +25,9 @@ using Given = std::map<std::wstring, std::vector<std::wstring>>;
 
 // Reads `args` against `table`. Each option at most once; a value is the
 // argument after its option, whatever it looks like; Takes::OneOrMore runs
-// until the next argument that starts with "--". When `one_of` is not
+// until the next argument that starts with "--". "--" ends the options:
+// every argument after it is a value of the Takes::OneOrMore row, which it
+// gives (an unexpected argument in a table without one). When `one_of` is not
 // empty, at least one of the options it names must be given. True with
 // `given` filled; false with what is wrong (UTF-8) in `error`.
 bool ParseArguments(const std::vector<Option>& table, const std::vector<const wchar_t*>& one_of,

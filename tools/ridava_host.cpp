@@ -44,11 +44,12 @@ enum ExitCode {
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
 };
 
-// The command line: FILE (with --text or without) or --live.
+// The command line: FILE (with --text or without), --live, or --version alone.
 const std::vector<Option> kOptions = {
     {L"FILE", true, Takes::One, nullptr, {}, {L"--live"}, false},
     {L"--text", false, Takes::Nothing, nullptr, {L"FILE"}, {}, false},
     {L"--live", false, Takes::Nothing, nullptr, {}, {L"--text"}, false},
+    {L"--version", false, Takes::Nothing, nullptr, {}, {}, true},
 };
 
 int Fail(ExitCode code, const std::string& message)
@@ -191,11 +192,13 @@ void WatchInput()
 }
 
 constexpr char kUsage[] =
-    "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live\r\n"
+    "usage: ridava-host FILE | ridava-host --text FILE | ridava-host --live | ridava-host --version\r\n"
     "Publishes the \"Ridava\" block until Ctrl+C or the end of standard input;\r\n"
-    "in file mode, each line on standard input re-reads FILE.\r\n"
-    "Exit codes: 0 stopped; 1 a re-read failed (the block kept its last content);\r\n"
-    "2 bad usage; 3 FILE cannot be read or is too large; 4 the block cannot be made.\r\n";
+    "in file mode, each line on standard input re-reads FILE. --version prints\r\n"
+    "\"ridava-host\" and the version.\r\n"
+    "Exit codes: 0 stopped, or the version printed; 1 a re-read failed (the block\r\n"
+    "kept its last content), or no version to print; 2 bad usage; 3 FILE cannot be read or is too\r\n"
+    "large; 4 the block cannot be made.\r\n";
 
 int Usage(const std::string& why)
 {
@@ -215,8 +218,10 @@ int main()
     std::string error;
     if (!WideArguments(args))
         return Usage("cannot read the command line");
-    if (!ParseArguments(kOptions, {L"FILE", L"--live"}, args, given, error))
+    if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--version"}, args, given, error))
         return Usage(error);
+    if (Has(given, L"--version"))
+        return PrintVersion("ridava-host") ? kDone : kRereadFailed;
     const bool live = Has(given, L"--live"), text = Has(given, L"--text");
     const std::wstring path = live ? std::wstring() : given[L"FILE"][0];
 
