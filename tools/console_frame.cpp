@@ -11,6 +11,55 @@ namespace {
 std::atomic<bool> stop_asked{false};
 HANDLE stop_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
+// Standard output's text form (SetOutputText); none set: bytes as they are.
+bool output_text_set = false;
+Decoder output_decoder = kBytesDecoder;
+bool output_utf8 = false;
+std::size_t output_replacements = 0;
+
+// The bytes as they are, in pieces the system takes.
+bool WriteBytes(HANDLE out, const char* bytes, std::size_t size, DWORD& error)
+{
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(size < (1u << 24) ? size : (1u << 24));
+        if (!WriteFile(out, bytes, chunk, &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = 0;
+            return false;
+        }
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// UTF-16 to a console, in pieces it takes, never splitting a surrogate pair.
+bool WriteConsoleText(HANDLE out, const std::wstring& text, DWORD& error)
+{
+    constexpr std::size_t kPiece = 8192;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t n = text.size() - at < kPiece ? text.size() - at : kPiece;
+        if (at + n < text.size() && n > 1 && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF)
+            --n;
+        DWORD written = 0;
+        if (!WriteConsoleW(out, text.data() + at, DWORD(n), &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = 0;
+            return false;
+        }
+        at += written;
+    }
+    return true;
+}
+
 std::atomic<bool> ctrl_c_seen{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event)
@@ -63,24 +112,35 @@ HANDLE StopEvent()
     return stop_event;
 }
 
+void SetOutputText(const Decoder& decoder, bool utf8)
+{
+    output_text_set = true;
+    output_decoder = decoder;
+    output_utf8 = utf8;
+}
+
+std::size_t TakeOutputReplacements()
+{
+    const std::size_t n = output_replacements;
+    output_replacements = 0;
+    return n;
+}
+
 bool WriteOut(const char* bytes, std::size_t size, DWORD& error)
 {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    while (size > 0) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(size < (1u << 24) ? size : (1u << 24));
-        if (!WriteFile(out, bytes, chunk, &written, nullptr)) {
-            error = GetLastError();
-            return false;
-        }
-        if (written == 0) {
-            error = 0;
-            return false;
-        }
-        bytes += written;
-        size -= written;
-    }
-    return true;
+    if (!output_text_set || size == 0)
+        return WriteBytes(out, bytes, size, error);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(out, &mode) != 0;
+    if (!console && !output_utf8)
+        return WriteBytes(out, bytes, size, error);
+    std::string utf8;
+    utf8.reserve(size);
+    Decode(output_decoder, std::string_view(bytes, size), utf8, output_replacements);
+    if (console)
+        return WriteConsoleText(out, Utf16(utf8), error);
+    return WriteBytes(out, utf8.data(), utf8.size(), error);
 }
 
 std::string WriteFailure(DWORD error)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/decoder.h"
+
 // The arguments after the program's name, as the system passed them; false
 // when the command line cannot be read.
 bool WideArguments(std::vector<std::wstring>& args);
@@ -40,9 +42,22 @@ bool StopAsked();
 // A manual-reset event set by the stop, for waits that it should end.
 HANDLE StopEvent();
 
-// All of the bytes to standard output. On failure, `error` is the failing
-// write's own error, read right after it (0 when it succeeded yet took no
-// byte).
+// How the bytes given to WriteOut are text: `decoder` turns them into
+// UTF-8, which a console gets as UTF-16 (WriteConsoleW, so that it shows
+// them whatever its code page); redirected output gets that UTF-8 when
+// `utf8` is true, else the bytes exactly as they are. Until this is called,
+// the bytes go out as they are everywhere. Text that is UTF-8 already goes
+// with kBytesDecoder and `utf8` true.
+void SetOutputText(const Decoder& decoder, bool utf8);
+
+// How many U+FFFD characters the decoder has written so far for bytes
+// that are no character; the count starts again at 0 after each call.
+std::size_t TakeOutputReplacements();
+
+// All of the bytes to standard output, as SetOutputText says. On failure,
+// `error` is the failing write's own error, read right after it (0 when it
+// succeeded yet took no byte). Throws std::bad_alloc when the text's
+// conversion does not fit in memory (never before SetOutputText).
 bool WriteOut(const char* bytes, std::size_t size, DWORD& error);
 
 // What a failed write's error says, for a message.

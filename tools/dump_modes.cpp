@@ -20,35 +20,11 @@ namespace {
 
 constexpr char kProgram[] = "ridava-dump";
 
-int NoMemory(std::uint64_t bytes)
-{
-    PrintError(kProgram, "not enough memory for " + std::to_string(bytes) + " bytes");
-    return kNoMemory;
-}
-
 // How much of a text a pane shows: the platform takes it up to its first
 // NUL.
 std::size_t ShownSize(const ByteString& text)
 {
     return std::strlen(text.c_str());
-}
-
-// The block, or an exit code with the reason on standard error.
-int Read(ByteString& snapshot)
-{
-    std::uint64_t needed = 0;
-    const BlockRead read = CopySharedBlock(snapshot, needed);
-    if (read == BlockRead::NoMemory)
-        return NoMemory(needed);
-    if (read == BlockRead::Absent) {
-        PrintError(kProgram, "no block named \"Ridava\" (is its host running?)");
-        return kNothingToShow;
-    }
-    if (snapshot.empty()) {
-        PrintError(kProgram, "the block \"Ridava\" holds no content");
-        return kNothingToShow;
-    }
-    return kDone;
 }
 
 // A rendering of the snapshot, or false when it does not fit in memory.
@@ -114,6 +90,34 @@ bool RenameOver(HANDLE file, const std::wstring& path, DWORD& error)
 constexpr DWORD kRenameDeadlineMs = 5000;
 constexpr DWORD kRenameRetryMs = 20;
 
+enum class Presence { Present, Absent, Empty };
+Presence last_presence = Presence::Present;
+
+} // namespace
+
+int NoMemory(std::uint64_t bytes)
+{
+    PrintError(kProgram, "not enough memory for " + std::to_string(bytes) + " bytes");
+    return kNoMemory;
+}
+
+int ReadBlock(ByteString& snapshot)
+{
+    std::uint64_t needed = 0;
+    const BlockRead read = CopySharedBlock(snapshot, needed);
+    if (read == BlockRead::NoMemory)
+        return NoMemory(needed);
+    if (read == BlockRead::Absent) {
+        PrintError(kProgram, "no block named \"Ridava\" (is its host running?)");
+        return kNothingToShow;
+    }
+    if (snapshot.empty()) {
+        PrintError(kProgram, "the block \"Ridava\" holds no content");
+        return kNothingToShow;
+    }
+    return kDone;
+}
+
 std::string SeparatorLine()
 {
     SYSTEMTIME t;
@@ -124,15 +128,60 @@ std::string SeparatorLine()
     return line;
 }
 
-} // namespace
+std::string LocalTimeText()
+{
+    SYSTEMTIME utc, local;
+    GetSystemTime(&utc);
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        local = utc;
+    FILETIME u, l;
+    SystemTimeToFileTime(&utc, &u);
+    SystemTimeToFileTime(&local, &l);
+    const auto ticks = [](const FILETIME& f) {
+        return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    };
+    const long long minutes = (ticks(l) - ticks(u)) / 600000000LL; // 100 ns ticks
+    const long long shown = minutes < 0 ? -minutes : minutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u%c%02lld:%02lld", local.wYear, local.wMonth,
+                  local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, minutes < 0 ? '-' : '+',
+                  shown / 60, shown % 60);
+    return text;
+}
 
-// Text to standard output: kDone, or kCannotWrite with the reason (none
-// when the reader went away: nobody is left to tell).
+void NoteBlockPresence(bool read, bool empty)
+{
+    const Presence now = !read ? Presence::Absent : empty ? Presence::Empty : Presence::Present;
+    if (now == last_presence)
+        return;
+    last_presence = now;
+    const std::string time = LocalTimeText();
+    if (now == Presence::Absent)
+        PrintError(kProgram, time + " no block named \"Ridava\"; waiting for it");
+    else if (now == Presence::Empty)
+        PrintError(kProgram, time + " the block \"Ridava\" holds no content; waiting for some");
+    else
+        PrintError(kProgram, time + " the block \"Ridava\" is back");
+}
+
+void NoteReplacements(std::size_t replacements)
+{
+    if (replacements == 0)
+        return;
+    PrintError(kProgram, std::to_string(replacements) +
+                             (replacements == 1 ? " byte sequence was" : " byte sequences were") +
+                             " no character of the code page, each written as U+FFFD");
+}
+
 int Output(const char* bytes, std::size_t size)
 {
     DWORD error = 0;
-    if (WriteOut(bytes, size, error))
-        return kDone;
+    try {
+        if (WriteOut(bytes, size, error))
+            return kDone;
+    } catch (const std::bad_alloc&) {
+        return NoMemory(size);
+    }
     if (!ReaderGone(error))
         PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
     return kCannotWrite;
@@ -141,11 +190,13 @@ int Output(const char* bytes, std::size_t size)
 int Print(DisplayMode mode, bool status)
 {
     ByteString snapshot, text;
-    if (const int code = Read(snapshot))
+    if (const int code = ReadBlock(snapshot))
         return code;
     if (!Render(snapshot, mode, status, text))
         return NoMemory(snapshot.size());
-    return Output(text.data(), ShownSize(text));
+    const int code = Output(text.data(), ShownSize(text));
+    NoteReplacements(TakeOutputReplacements());
+    return code;
 }
 
 // Writes the content to a new file beside FILE, then puts it in FILE's
@@ -156,7 +207,7 @@ int Print(DisplayMode mode, bool status)
 int Save(const std::wstring& path)
 {
     ByteString snapshot;
-    if (const int code = Read(snapshot))
+    if (const int code = ReadBlock(snapshot))
         return code;
     const std::string name = Utf8(path);
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -242,6 +293,7 @@ int Watch(double seconds, DisplayMode mode)
         const BlockRead read = CopySharedBlock(snapshot, needed);
         if (read == BlockRead::NoMemory)
             return NoMemory(needed);
+        NoteBlockPresence(read == BlockRead::Copied, snapshot.empty());
         if (read == BlockRead::Copied && !snapshot.empty() && (!printed || snapshot != last)) {
             if (!Render(snapshot, mode, false, text))
                 return NoMemory(snapshot.size());
@@ -249,13 +301,20 @@ int Watch(double seconds, DisplayMode mode)
             const std::size_t shown = ShownSize(text);
             const bool ends_line = shown >= 2 && text.compare(shown - 2, 2, "\r\n") == 0;
             DWORD error = 0;
-            if (!WriteOut(separator.data(), separator.size(), error) || !WriteOut(text.data(), shown, error) ||
-                (!ends_line && !WriteOut("\r\n", 2, error))) {
+            bool written = false;
+            try {
+                written = WriteOut(separator.data(), separator.size(), error) && WriteOut(text.data(), shown, error) &&
+                          (ends_line || WriteOut("\r\n", 2, error));
+            } catch (const std::bad_alloc&) {
+                return NoMemory(shown); // its conversion for the output
+            }
+            if (!written) {
                 if (ReaderGone(error))
                     return kDone; // nobody reads any more
                 PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
                 return kCannotWrite;
             }
+            NoteReplacements(TakeOutputReplacements());
             last.swap(snapshot);
             printed = true;
         }

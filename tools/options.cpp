@@ -14,6 +14,20 @@ const Option* Named(const std::vector<Option>& table, const std::wstring& name)
     return nullptr;
 }
 
+// The row whose values run on (Takes::OneOrMore), which the arguments
+// after "--" belong to in a table without positional rows; none in a table
+// with one, where they are positional.
+const Option* TakesMany(const std::vector<Option>& table)
+{
+    for (const Option& option : table)
+        if (option.positional)
+            return nullptr;
+    for (const Option& option : table)
+        if (option.takes == Takes::OneOrMore)
+            return &option;
+    return nullptr;
+}
+
 // The first positional row not given yet.
 const Option* NextPositional(const std::vector<Option>& table, const Given& given)
 {
@@ -47,8 +61,18 @@ bool ParseArguments(const std::vector<Option>& table, const std::vector<const wc
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         if (!options_ended && arg == L"--") {
-            options_ended = true;
-            continue;
+            // Without a row that takes many, the rest is positional (or
+            // unexpected); with one, the rest is its values ("-- --odd.name").
+            const Option* many = TakesMany(table);
+            if (!many) {
+                options_ended = true;
+                continue;
+            }
+            if (!Has(given, many->name))
+                order.push_back(many);
+            std::vector<std::wstring>& values = given[many->name];
+            values.insert(values.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
         }
         const bool named = !options_ended && !arg.empty() && arg[0] == L'-';
         const Option* option = named ? Named(table, arg) : NextPositional(table, given);
@@ -77,13 +101,17 @@ bool ParseArguments(const std::vector<Option>& table, const std::vector<const wc
         } else if (option->takes == Takes::OneOrMore) {
             while (i + 1 < args.size() && args[i + 1].rfind(L"--", 0) != 0)
                 values.push_back(args[++i]);
-            if (values.empty()) {
+            if (values.empty() && !(i + 1 < args.size() && args[i + 1] == L"--")) {
                 error = Utf8(option->name) + " takes " + Utf8(option->value);
                 return false;
             }
         }
     }
     for (const Option* option : order) {
+        if (option->takes == Takes::OneOrMore && given[option->name].empty()) {
+            error = Utf8(option->name) + " takes " + Utf8(option->value);
+            return false;
+        }
         if (option->alone && order.size() > 1) {
             error = Utf8(option->name) + " goes alone";
             return false;

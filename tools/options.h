@@ -27,7 +27,9 @@ using Given = std::map<std::wstring, std::vector<std::wstring>>;
 // argument after its option, whatever it looks like; Takes::OneOrMore runs
 // until the next argument that starts with "--". "--" ends the options:
 // every argument after it is positional (or the value of the option right
-// before it), so a name may start with "-". When `one_of` is not
+// before it), so a name may start with "-"; in a table without positional
+// rows, every argument after it is a value of the Takes::OneOrMore row,
+// which it gives. When `one_of` is not
 // empty, at least one of the options it names must be given. True with
 // `given` filled; false with what is wrong (UTF-8) in `error`.
 bool ParseArguments(const std::vector<Option>& table, const std::vector<const wchar_t*>& one_of,

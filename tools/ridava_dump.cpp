@@ -10,13 +10,19 @@
 //                                      reads again every SECONDS and prints
 //                                      each new content, after a separator
 //                                      line with the local time
-//   ridava-dump --help
-//   ridava-dump [...] -- FILE         "--" ends the options, so FILE may
-//                                      start with "-"
+//   ridava-dump --get NAME...          each value, then CR LF
+//   ridava-dump --json                 the table as one JSON line
+//   ridava-dump --help | --version
+//   ridava-dump [...] -- FILE | NAME...
+//                                      "--" ends the options, so FILE or a
+//                                      NAME may start with "-"
 //
-// Standard output takes bytes as they are: no line end is translated and no
-// character set is converted. This file reads the command line; the modes
-// are in dump_modes.
+// and the modifiers --json, --utf8, --changes and --codepage N
+// (tools/dump_scripts.h). Redirected, standard output takes bytes as they
+// are: no line end is translated and no character set is converted unless
+// --utf8 or --json asks for UTF-8; a console gets the text as UTF-16. This
+// file reads the command line; the modes are in dump_modes and
+// dump_scripts.
 #include <windows.h>
 
 #include <cmath>
@@ -25,22 +31,32 @@
 #include <string>
 #include <vector>
 
+#include "model/decoder.h"
 #include "model/view_text.h"
+#include "platform/code_page_decoder.h"
 #include "tools/console_frame.h"
 #include "tools/console_text.h"
 #include "tools/dump_modes.h"
+#include "tools/dump_scripts.h"
 #include "tools/options.h"
+#include "tools/product_version.h"
 
 namespace {
 
 constexpr char kProgram[] = "ridava-dump";
 
 constexpr char kUsage[] =
-    "usage: ridava-dump [--raw | --status | --save FILE | --watch SECONDS [--raw] | --help]\r\n"
-    "Prints the \"Ridava\" block as Quillon shows it:\r\n"
+    "usage: ridava-dump [MODE] [--json] [--utf8] [--codepage N]\r\n"
+    "       ridava-dump --watch SECONDS [--raw | --changes] [--json] [--utf8] [--codepage N]\r\n"
+    "       ridava-dump --save FILE | --help | --version\r\n"
+    "Prints the \"Ridava\" block as Quillon shows it. MODE is one of:\r\n"
     "  (nothing)              the grouped report (Quillon's default view)\r\n"
     "  --raw                  the raw text, each 0x01 as \",\", up to the first NUL\r\n"
     "  --status               the status line, \"Total N byte(s) / M byte(s) in use.\"\r\n"
+    "  --get NAME...          each value named GROUP.KEY (split at the first \".\"),\r\n"
+    "                         exactly as the table holds it, then CR LF, in order;\r\n"
+    "                         names run to the next argument that starts with \"--\",\r\n"
+    "                         and every argument after \"--\" is a NAME too\r\n"
     "  --save FILE            writes the block's content exactly to FILE, which\r\n"
     "                         \"ridava-host FILE\" publishes again; FILE is replaced\r\n"
     "                         only once the whole content is written\r\n"
@@ -48,21 +64,47 @@ constexpr char kUsage[] =
     "                         the grouped report (or with --raw the raw text) each\r\n"
     "                         time the content changes, after a line with the time;\r\n"
     "                         Ctrl+C or a closed output ends it\r\n"
+    "Modifiers:\r\n"
+    "  --json                 JSON, UTF-8, one line per print: the table, with\r\n"
+    "                         --status the two numbers, with --get each value;\r\n"
+    "                         with --watch one line per change, with \"time\" first\r\n"
+    "  --changes              with --watch: the grouped report (or with --json the\r\n"
+    "                         table) first, then only what was added (+), changed (~)\r\n"
+    "                         or removed (-)\r\n"
+    "  --utf8                 the text converted to UTF-8 (JSON is UTF-8 anyway)\r\n"
+    "  --codepage N           the code page of the block's bytes: 932 (Shift_JIS,\r\n"
+    "                         the default), 65001 for UTF-8, or another of the system's\r\n"
+    "                         with characters of at most two bytes\r\n"
     "  --help                 this text\r\n"
-    "  --                     ends the options (for a FILE that starts with \"-\")\r\n"
+    "  --version              \"ridava-dump\" and the version\r\n"
+    "  --                     ends the options (for a FILE or a NAME that starts\r\n"
+    "                         with \"-\"); without --save, what follows are NAMEs\r\n"
+    "A console shows the text as Unicode, whatever its code page; a file or a pipe\r\n"
+    "gets the bytes as they are, or UTF-8 with --utf8 or --json. Bytes that are no\r\n"
+    "character of the code page become U+FFFD, with a note on standard error.\r\n"
     "Ctrl+C abandons a save (3, FILE as it was) and ends a watch (0); a second\r\n"
     "Ctrl+C ends either at once, as it ends a plain print.\r\n"
     "Exit codes: 0 printed or saved; 1 no block, or its content is empty;\r\n"
     "2 bad usage; 3 FILE or standard output cannot be written (a print whose\r\n"
-    "reader went away, without a message); 5 not enough memory.\r\n";
+    "reader went away, without a message); 4 a NAME of --get is not in the table\r\n"
+    "(nothing printed, each such NAME on standard error); 5 not enough memory.\r\n";
 
-// The command line: one mode at most, --raw also with --watch.
+// The command line: one mode at most (none, --raw, --status, --save,
+// --get, --watch), --raw also with --watch; the modifiers --json, --utf8,
+// --changes and --codepage where they mean something.
 const std::vector<Option> kOptions = {
-    {L"--raw", false, Takes::Nothing, nullptr, {}, {L"--status", L"--save"}, false},
-    {L"--status", false, Takes::Nothing, nullptr, {}, {L"--save", L"--watch"}, false},
-    {L"--save", false, Takes::One, L"FILE", {}, {L"--watch"}, false},
+    {L"--raw", false, Takes::Nothing, nullptr, {}, {L"--status", L"--save", L"--get", L"--json", L"--changes"}, false},
+    {L"--status", false, Takes::Nothing, nullptr, {}, {L"--save", L"--watch", L"--get"}, false},
+    {L"--save", false, Takes::One, L"FILE", {},
+     {L"--watch", L"--get", L"--json", L"--utf8", L"--changes", L"--codepage"}, false},
+    {L"--get", false, Takes::OneOrMore, L"NAME", {}, {L"--watch"}, false},
     {L"--watch", false, Takes::One, L"SECONDS", {}, {}, false},
+    {L"--json", false, Takes::Nothing, nullptr, {}, {}, false},
+    {L"--utf8", false, Takes::Nothing, nullptr, {}, {}, false},
+    {L"--changes", false, Takes::Nothing, nullptr, {L"--watch"}, {}, false},
+    {L"--codepage", false, Takes::One, L"N", {}, {}, false},
     {L"--help", false, Takes::Nothing, nullptr, {}, {}, true},
+    {L"--version", false, Takes::Nothing, nullptr, {}, {}, true},
 };
 
 int BadUsage(const std::string& why)
@@ -99,6 +141,24 @@ int main()
 
     if (Has(given, L"--help"))
         return Output(kUsage, std::strlen(kUsage));
+    if (Has(given, L"--version")) {
+        const std::string version = OwnProductVersion();
+        if (version.empty()) {
+            PrintError(kProgram, "the program has no version resource");
+            return kNothingToShow;
+        }
+        const std::string line = std::string(kProgram) + " " + version + "\r\n";
+        return Output(line.data(), line.size());
+    }
+    unsigned code_page = 932; // Shift_JIS
+    if (Has(given, L"--codepage") && !ParseCodePage(given[L"--codepage"][0], code_page))
+        return BadUsage("--codepage takes the number of a code page of the system with characters of at most two "
+                        "bytes, or 65001, not \"" + Utf8(given[L"--codepage"][0]) + "\"");
+    const bool json = Has(given, L"--json");
+    if (json)
+        SetOutputText(kBytesDecoder, true); // UTF-8 already
+    else
+        SetOutputText(CodePageDecoder(code_page), Has(given, L"--utf8"));
     const DisplayMode mode = Has(given, L"--raw") ? Raw : Grouped;
     if (Has(given, L"--save")) {
         const std::wstring& path = given[L"--save"][0];
@@ -113,7 +173,13 @@ int main()
         if (!ParseSeconds(text, seconds))
             return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(text) + "\"");
         CatchStop(); // Ctrl+C: the normal end of a watch
+        if (json || Has(given, L"--changes"))
+            return WatchForScripts(seconds, json, Has(given, L"--changes"), code_page);
         return Watch(seconds, mode);
     }
+    if (Has(given, L"--get"))
+        return PrintValues(given[L"--get"], code_page, json);
+    if (json)
+        return PrintJson(Has(given, L"--status"), code_page);
     return Print(mode, Has(given, L"--status"));
 }

@@ -5,6 +5,7 @@
 //                             (a tab for the 0x01 separator, lines end in LF
 //                             or CR LF)
 //   ridava-host --live        a live sample that changes every second
+//   ridava-host --help | --version
 //
 // The block lives until the host stops: Ctrl+C, a closed console, or the end
 // of its standard input; a second Ctrl+C ends it at once. In file mode every
@@ -29,6 +30,7 @@
 #include "tools/console_text.h"
 #include "tools/host_content.h"
 #include "tools/options.h"
+#include "tools/product_version.h"
 
 namespace {
 
@@ -45,12 +47,14 @@ enum ExitCode {
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
 };
 
-// The command line: FILE (with --text or without) or --live.
+// The command line: FILE (with --text or without), --live, or --help or
+// --version alone.
 const std::vector<Option> kOptions = {
     {L"FILE", true, Takes::One, nullptr, {}, {L"--live"}, false},
     {L"--text", false, Takes::Nothing, nullptr, {L"FILE"}, {}, false},
     {L"--live", false, Takes::Nothing, nullptr, {}, {L"--text"}, false},
     {L"--help", false, Takes::Nothing, nullptr, {}, {}, true},
+    {L"--version", false, Takes::Nothing, nullptr, {}, {}, true},
 };
 
 int Fail(ExitCode code, const std::string& message)
@@ -225,17 +229,20 @@ DWORD WINAPI WatchInput(void*)
 }
 
 constexpr char kUsage[] =
-    "usage: ridava-host [--text] [--] FILE | ridava-host --live | ridava-host --help\r\n"
+    "usage: ridava-host [--text] [--] FILE | ridava-host --live | ridava-host --help | ridava-host --version\r\n"
     "Publishes the \"Ridava\" block until Ctrl+C, a closed console or the end of\r\n"
     "standard input; a second Ctrl+C ends it at once.\r\n"
     "  FILE                   FILE's bytes; each line on standard input re-reads it\r\n"
     "  --text FILE            FILE in the text notation (a tab for the 0x01\r\n"
     "                         separator, every line end as CR LF)\r\n"
     "  --live                 a sample that changes every second\r\n"
+    "  --help                 this text\r\n"
+    "  --version              \"ridava-host\" and the version\r\n"
     "  --                     ends the options (for a FILE that starts with \"-\")\r\n"
-    "Exit codes: 0 stopped; 1 a re-read failed (the block kept its last content);\r\n"
-    "2 bad usage; 3 FILE cannot be read, is too large or does not fit in memory;\r\n"
-    "4 the block cannot be made (the name is taken).\r\n";
+    "Exit codes: 0 stopped, or the usage or version printed; 1 a re-read failed\r\n"
+    "(the block kept its last content), or no version to print; 2 bad usage;\r\n"
+    "3 FILE cannot be read, is too large or does not fit in memory, or the usage\r\n"
+    "or version cannot be written; 4 the block cannot be made (the name is taken).\r\n";
 
 int Usage(const std::string& why)
 {
@@ -255,11 +262,19 @@ int main()
     std::string error;
     if (!WideArguments(args))
         return Usage("cannot read the command line");
-    if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--help"}, args, given, error))
+    if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--help", L"--version"}, args, given, error))
         return Usage(error);
     if (Has(given, L"--help")) {
         DWORD error = 0;
         return WriteOut(kUsage, std::strlen(kUsage), error) ? kDone : kCannotReadFile;
+    }
+    if (Has(given, L"--version")) {
+        const std::string version = OwnProductVersion();
+        if (version.empty())
+            return Fail(kRereadFailed, "the program has no version resource");
+        const std::string line = "ridava-host " + version + "\r\n";
+        DWORD error = 0;
+        return WriteOut(line.data(), line.size(), error) ? kDone : kCannotReadFile;
     }
     const bool live = Has(given, L"--live"), text = Has(given, L"--text");
     const std::wstring path = live ? std::wstring() : given[L"FILE"][0];

@@ -7,8 +7,9 @@
 # - a second Ctrl+C, while the first cannot finish (the watch is stuck in a
 #   write nobody reads), ends it at once with STATUS_CONTROL_C_EXIT (58 here);
 # - Ctrl+C ends a host whose input is still open with 0, and its block with it;
-# - a full output (/dev/full) ends every mode with 3 and the reason; a
-#   reader that goes away ends a print with 3 and a watch with 0, quietly;
+# - a full output (/dev/full) ends every mode with 3 and the reason, those
+#   for scripts too; a reader that goes away ends a print with 3 and a
+#   watch with 0, quietly;
 # - a full disk for --save (a file size limit) ends it with 3, FILE as it was
 #   and nothing left beside it.
 # Runs in the Wine session of scripts/test, or makes one of its own.
@@ -97,7 +98,9 @@ exec 6>&-
 echo "ridava-dump --watch, second Ctrl+C: ok"
 
 # Every mode on a full output: 3 and the system's reason.
-for args in "" "--raw" "--status" "--help" "--watch 0.1"; do
+for args in "" "--raw" "--status" "--help" "--watch 0.1" "--version" "--utf8" "--raw --utf8" "--json" \
+    "--json --status" "--get g.key00001" "--get g.key00001 --json" "--watch 0.1 --utf8" "--watch 0.1 --changes" \
+    "--watch 0.1 --json" "--watch 0.1 --json --changes"; do
     status=0
     # shellcheck disable=SC2086 # the arguments split as given
     timeout 60 "$root/scripts/wine-run" "$dump" $args >/dev/full 2>"$tmp/full.err" 7>&- || status=$?
@@ -109,12 +112,12 @@ echo "ridava-dump on a full output: ok"
 
 # A reader that goes away: a print ends with 3 and no message, a watch
 # with 0.
-for args in "" "--watch 0.1"; do
+for args in "" "--json" "--utf8" "--watch 0.1" "--watch 0.1 --changes" "--watch 0.1 --json"; do
     # shellcheck disable=SC2086 # the arguments split as given
     timeout 60 "$root/scripts/wine-run" "$dump" $args 2>"$tmp/gone.err" 7>&- | head -c 100 >/dev/null
     status=${PIPESTATUS[0]}
     expected=3
-    [ -n "$args" ] && expected=0
+    [ "${args#--watch}" != "$args" ] && expected=0
     [ "$status" -eq "$expected" ] || fail "ridava-dump $args | head: exit $status, expected $expected: $(cat "$tmp/gone.err")"
     [ ! -s "$tmp/gone.err" ] || fail "ridava-dump $args | head said: $(cat "$tmp/gone.err")"
 done
