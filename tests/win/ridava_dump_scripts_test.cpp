@@ -429,4 +429,30 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
     CloseBlock(block);
 }
 
+// A plain --watch tells on stderr when the block goes and when it is back,
+// and prints the content that came back.
+TEST(RidavaDumpScripts, APlainWatchTellsWhenTheBlockGoesAndComesBack)
+{
+    TestBlock block = CreateBlock(Bytes("a.k␁one␍␊"));
+    ASSERT_NE(block.view, nullptr);
+    Watcher w;
+    w.name = "--watch";
+    w.child = Start(Beside("ridava-dump.exe"), "--watch 0.05");
+    ASSERT_NE(w.child.process.hProcess, nullptr);
+    EXPECT_TRUE(WaitUntil(w, [](const Watcher& x) { return Contains(x.out, "k: one\r\n"); })) << Shown(w.out);
+    EXPECT_EQ(w.err, "") << "nothing to say while the block is there";
+    CloseBlock(block);
+    EXPECT_TRUE(WaitUntil(w, [](const Watcher& x) { return Contains(x.err, "no block named \"Ridava\""); }))
+        << w.err;
+    block = CreateBlock(Bytes("a.k␁two␍␊"));
+    ASSERT_NE(block.view, nullptr);
+    EXPECT_TRUE(WaitUntil(w, [](const Watcher& x) {
+        return Contains(x.err, "is back") && Contains(x.out, "k: two\r\n");
+    })) << w.err << Shown(w.out);
+    EXPECT_EQ(Count(w.out, "--- "), 2u) << Shown(w.out);
+    TerminateProcess(w.child.process.hProcess, 0);
+    Finish(w.child);
+    CloseBlock(block);
+}
+
 } // namespace
