@@ -246,6 +246,15 @@ struct Watcher {
     const char* name = nullptr;
     Child child;
     std::string out, err;
+    // A watch runs until stopped: stopped here too when a check ends the
+    // test early, so that nothing outlives it.
+    ~Watcher()
+    {
+        if (child.process.hProcess) {
+            TerminateProcess(child.process.hProcess, 0);
+            Finish(child);
+        }
+    }
 };
 
 void ReadAvailable(HANDLE pipe, std::string& into)
@@ -423,7 +432,8 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
         // it empty, which has its own line; so: went first, came back once.
         EXPECT_TRUE(Contains(w->err.substr(0, w->err.find("\r\n")), "no block named")) << w->name << ": " << w->err;
         EXPECT_EQ(Count(w->err, "is back"), 1u) << w->name << ": " << w->err;
-        EXPECT_EQ(w->err.substr(w->err.size() - 9), "is back\r\n") << w->name << ": " << w->err;
+        EXPECT_TRUE(w->err.size() >= 9 && w->err.compare(w->err.size() - 9, 9, "is back\r\n") == 0)
+            << w->name << ": the last line: " << w->err;
         TerminateProcess(w->child.process.hProcess, 0);
         Finish(w->child);
     }
