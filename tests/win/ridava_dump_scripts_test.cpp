@@ -247,6 +247,15 @@ struct Watcher {
     const char* name = nullptr;
     Child child;
     std::string out, err;
+    // A watch runs until stopped: stopped here too when a check ends the
+    // test early, so that nothing outlives it.
+    ~Watcher()
+    {
+        if (child.process.hProcess) {
+            TerminateProcess(child.process.hProcess, 0);
+            Finish(child);
+        }
+    }
 };
 
 void ReadAvailable(HANDLE pipe, std::string& into)
@@ -318,10 +327,12 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
     const std::size_t kMapping = 4096;
     TestBlock block = CreateBlock(std::uint32_t(first.size() + 4), first, kMapping);
     ASSERT_NE(block.view, nullptr);
-    Watcher text, changes, json;
+    Watcher text, changes, json, plain;
     text.name = "--changes";
     changes.name = "--json --changes";
     json.name = "--json";
+    plain.name = "--raw"; // today's watch: only its lines on standard error are checked here
+    plain.child = Start(Beside("ridava-dump.exe"), "--watch 0.05 --raw");
     text.child = Start(Beside("ridava-dump.exe"), "--watch 0.05 --changes");
     changes.child = Start(Beside("ridava-dump.exe"), "--watch 0.05 --json --changes");
     json.child = Start(Beside("ridava-dump.exe"), "--watch 0.05 --json");
@@ -395,7 +406,7 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
     // The block goes: a line on standard error, nothing on standard output.
     const std::size_t outs[] = {text.out.size(), changes.out.size(), json.out.size()};
     CloseBlock(block);
-    for (Watcher* w : all)
+    for (Watcher* w : {&text, &changes, &json, &plain})
         EXPECT_TRUE(WaitUntil(*w, [](const Watcher& x) { return Contains(x.err, "no block named \"Ridava\""); }))
             << w->name << ": " << w->err;
     // It comes back with other content: the print compares with the last
@@ -403,7 +414,7 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
     const std::string back = Bytes("a.k␁ONE␍␊c.k␁3␍␊d.k␁new␍␊");
     block = CreateBlock(std::uint32_t(back.size() + 4), back, kMapping);
     ASSERT_NE(block.view, nullptr);
-    for (Watcher* w : all)
+    for (Watcher* w : {&text, &changes, &json, &plain})
         EXPECT_TRUE(WaitUntil(*w, [](const Watcher& x) { return Contains(x.err, "is back"); })) << w->name << ": "
                                                                                                << w->err;
     for (std::size_t i = 0; i < 3; ++i)
@@ -417,41 +428,44 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
     EXPECT_EQ(JsonLinesAfterTime(json.out).back(),
               Numbers(back) + ",\"groups\":{\"a\":{\"id\":\"a\",\"k\":\"ONE\"},\"c\":{\"id\":\"c\",\"k\":\"3\"},"
                               "\"d\":{\"id\":\"d\",\"k\":\"new\"}}}");
-    for (Watcher* w : all) {
+    for (Watcher* w : {&text, &changes, &json, &plain}) {
         // Between the mapping's creation and its content a reader may find
         // it empty, which has its own line; so: went first, came back once.
         EXPECT_TRUE(Contains(w->err.substr(0, w->err.find("\r\n")), "no block named")) << w->name << ": " << w->err;
         EXPECT_EQ(Count(w->err, "is back"), 1u) << w->name << ": " << w->err;
-        EXPECT_EQ(w->err.substr(w->err.size() - 9), "is back\r\n") << w->name << ": " << w->err;
+        EXPECT_TRUE(w->err.size() >= 9 && w->err.compare(w->err.size() - 9, 9, "is back\r\n") == 0)
+            << w->name << ": the last line: " << w->err;
         TerminateProcess(w->child.process.hProcess, 0);
         Finish(w->child);
     }
     CloseBlock(block);
 }
 
-// A plain --watch tells on stderr when the block goes and when it is back,
-// and prints the content that came back.
-TEST(RidavaDumpScripts, APlainWatchTellsWhenTheBlockGoesAndComesBack)
+// --utf8 with --watch, and with --watch --changes: each print in UTF-8.
+TEST(RidavaDumpScripts, WatchesConvertToUtf8)
 {
-    TestBlock block = CreateBlock(Bytes("a.k␁one␍␊"));
+    const std::string first = Bytes("g.k␁\x83\x5c␍␊"), second = Bytes("g.k␁\x83\x5c\x96\xbc␍␊");
+    TestBlock block = CreateBlock(std::uint32_t(first.size() + 4), first, 4096);
     ASSERT_NE(block.view, nullptr);
-    Watcher w;
-    w.name = "--watch";
-    w.child = Start(Beside("ridava-dump.exe"), "--watch 0.05");
-    ASSERT_NE(w.child.process.hProcess, nullptr);
-    EXPECT_TRUE(WaitUntil(w, [](const Watcher& x) { return Contains(x.out, "k: one\r\n"); })) << Shown(w.out);
-    EXPECT_EQ(w.err, "") << "nothing to say while the block is there";
-    CloseBlock(block);
-    EXPECT_TRUE(WaitUntil(w, [](const Watcher& x) { return Contains(x.err, "no block named \"Ridava\""); }))
-        << w.err;
-    block = CreateBlock(Bytes("a.k␁two␍␊"));
-    ASSERT_NE(block.view, nullptr);
-    EXPECT_TRUE(WaitUntil(w, [](const Watcher& x) {
-        return Contains(x.err, "is back") && Contains(x.out, "k: two\r\n");
-    })) << w.err << Shown(w.out);
-    EXPECT_EQ(Count(w.out, "--- "), 2u) << Shown(w.out);
-    TerminateProcess(w.child.process.hProcess, 0);
-    Finish(w.child);
+    Watcher whole, changes;
+    whole.name = "--watch --utf8";
+    changes.name = "--watch --changes --utf8";
+    whole.child = Start(Beside("ridava-dump.exe"), "--watch 0.05 --utf8");
+    changes.child = Start(Beside("ridava-dump.exe"), "--watch 0.05 --changes --utf8");
+    for (Watcher* w : {&whole, &changes}) {
+        EXPECT_TRUE(WaitUntil(*w, [](const Watcher& x) { return Contains(x.out, "k: " + kSo + "\r\n"); }))
+            << w->name << ": " << Shown(w->out);
+    }
+    WriteBlock(block, std::uint32_t(second.size() + 4), second);
+    const std::string changed = "~ g.k: " + kSo + kName.substr(0, 3) + "\r\n";
+    EXPECT_TRUE(WaitUntil(changes, [&](const Watcher& x) { return Contains(x.out, changed); })) << Shown(changes.out);
+    EXPECT_TRUE(WaitUntil(whole, [&](const Watcher& x) { return Contains(x.out, "k: " + kSo + kName.substr(0, 3)); }))
+        << Shown(whole.out);
+    for (Watcher* w : {&whole, &changes}) {
+        EXPECT_EQ(w->err, "") << w->name;
+        TerminateProcess(w->child.process.hProcess, 0);
+        Finish(w->child);
+    }
     CloseBlock(block);
 }
 
