@@ -47,7 +47,8 @@ constexpr char kProgram[] = "ridava-dump";
 
 constexpr char kUsage[] =
     "usage: ridava-dump [MODE] [--json] [--utf8] [--codepage N]\r\n"
-    "       ridava-dump --watch SECONDS [--raw | --changes] [--json] [--utf8] [--codepage N]\r\n"
+    "       ridava-dump --watch SECONDS [--raw | --changes] [--json] [--utf8]\r\n"
+    "                   [--codepage N]\r\n"
     "       ridava-dump --save FILE | --help | --version\r\n"
     "Prints the \"Ridava\" block as Quillon shows it. MODE is one of:\r\n"
     "  (nothing)              the grouped report (Quillon's default view)\r\n"
@@ -73,8 +74,8 @@ constexpr char kUsage[] =
     "                         or removed (-)\r\n"
     "  --utf8                 the text converted to UTF-8 (JSON is UTF-8 anyway)\r\n"
     "  --codepage N           the code page of the block's bytes: 932 (Shift_JIS,\r\n"
-    "                         the default), 65001 for UTF-8, or another of the system's\r\n"
-    "                         with characters of at most two bytes\r\n"
+    "                         the default), 65001 for UTF-8, or another of the\r\n"
+    "                         system's with characters of at most two bytes\r\n"
     "  --help                 this text\r\n"
     "  --version              \"ridava-dump\" and the version\r\n"
     "  --                     ends the options (for a FILE or a NAME that starts\r\n"

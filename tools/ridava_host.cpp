@@ -229,7 +229,8 @@ DWORD WINAPI WatchInput(void*)
 }
 
 constexpr char kUsage[] =
-    "usage: ridava-host [--text] [--] FILE | ridava-host --live | ridava-host --help | ridava-host --version\r\n"
+    "usage: ridava-host [--text] [--] FILE | ridava-host --live\r\n"
+    "       ridava-host --help | ridava-host --version\r\n"
     "Publishes the \"Ridava\" block until Ctrl+C, a closed console or the end of\r\n"
     "standard input; a second Ctrl+C ends it at once.\r\n"
     "  FILE                   FILE's bytes; each line on standard input re-reads it\r\n"
