@@ -131,6 +131,18 @@ inline bool ReadWhatIsThere(HANDLE pipe, std::string& into)
     return false;
 }
 
+// Reads a running child's pipe into `printed` until `expected` has come,
+// `ms` at most. True when it came.
+inline bool ReadUntil(HANDLE pipe, std::string& printed, const std::string& expected, DWORD ms = 10000)
+{
+    for (const ULONGLONG deadline = GetTickCount64() + ms; GetTickCount64() < deadline; Sleep(10)) {
+        ReadWhatIsThere(pipe, printed);
+        if (printed.find(expected) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // Reads the child's output into `printed` until `done(printed)` holds or
 // `ms` have passed; the standard error is collected into `errors` meanwhile,
 // so a child that writes much there cannot stall. True when `done` held.

@@ -258,24 +258,12 @@ struct Watcher {
     }
 };
 
-void ReadAvailable(HANDLE pipe, std::string& into)
-{
-    DWORD available = 0;
-    while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
-        std::string chunk(available, '\0');
-        DWORD got = 0;
-        if (!ReadFile(pipe, chunk.data(), available, &got, nullptr))
-            break;
-        into.append(chunk, 0, got);
-    }
-}
-
 // Reads until `done` holds for the watcher, 10 s at most.
 bool WaitUntil(Watcher& w, const std::function<bool(const Watcher&)>& done)
 {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
-        ReadAvailable(w.child.output, w.out);
-        ReadAvailable(w.child.errors, w.err);
+        ReadWhatIsThere(w.child.output, w.out);
+        ReadWhatIsThere(w.child.errors, w.err);
         if (done(w))
             return true;
     }
@@ -392,8 +380,8 @@ TEST(RidavaDumpScripts, ChangeFeedsFollowARewrittenBlock)
         if (!s.text) { // nothing, for at least two intervals of every watch (0.05 s)
             Sleep(400);
             for (Watcher* w : all) {
-                ReadAvailable(w->child.output, w->out);
-                ReadAvailable(w->child.errors, w->err);
+                ReadWhatIsThere(w->child.output, w->out);
+                ReadWhatIsThere(w->child.errors, w->err);
             }
             EXPECT_EQ(Count(text.out, "--- "), text_prints) << s.name << ": " << Shown(text.out);
             EXPECT_EQ(Count(changes.out, "\r\n"), change_lines) << s.name << ": " << changes.out;

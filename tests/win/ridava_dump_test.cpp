@@ -345,37 +345,12 @@ TEST(RidavaDump, AKilledSaveLeavesNoTemporaryFile)
     RemoveFolder(folder);
 }
 
-// Reads what a running watch printed so far, without waiting for more.
-void ReadAvailable(HANDLE pipe, std::string& into)
-{
-    DWORD available = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
-        std::string chunk(available, '\0');
-        DWORD got = 0;
-        if (!ReadFile(pipe, chunk.data(), available, &got, nullptr))
-            break;
-        into.append(chunk, 0, got);
-    }
-}
-
 std::size_t CountSeparators(const std::string& text)
 {
     std::size_t n = 0;
     for (std::size_t at = text.find("--- "); at != std::string::npos; at = text.find("\r\n--- ", at + 1))
         ++n;
     return n;
-}
-
-// Reads what a running watch prints until `expected` has come, for ten
-// seconds at most.
-bool ReadUntil(HANDLE pipe, std::string& printed, const std::string& expected)
-{
-    for (const ULONGLONG deadline = GetTickCount64() + 10000; GetTickCount64() < deadline; Sleep(10)) {
-        ReadAvailable(pipe, printed);
-        if (printed.find(expected) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 // The block is rewritten three times (and each time once more with the same
@@ -396,7 +371,7 @@ TEST(RidavaDump, WatchPrintsEachChangeOnce)
         EXPECT_TRUE(ReadUntil(watch.output, printed, shown[i])) << Shown(shown[i]) << " in " << Shown(printed);
         WriteBlock(block, std::uint32_t(contents[i].size() + 4), contents[i]); // the same bytes again
         Sleep(200); // four polls, to show that the same bytes print nothing
-        ReadAvailable(watch.output, printed);
+        ReadWhatIsThere(watch.output, printed);
         EXPECT_EQ(CountSeparators(printed), std::size_t(i + 1)) << Shown(printed);
     }
     const std::size_t line_end = printed.find("\r\n");

@@ -55,31 +55,6 @@ std::string BlockWhenItIs(const std::string& expected)
     return content;
 }
 
-// Reads what a running child printed so far, without waiting for more.
-void ReadAvailable(HANDLE pipe, std::string& into)
-{
-    DWORD available = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
-        std::string chunk(available, '\0');
-        DWORD got = 0;
-        if (!ReadFile(pipe, chunk.data(), available, &got, nullptr))
-            break;
-        into.append(chunk, 0, got);
-    }
-}
-
-// Reads a running child's pipe until `expected` has come, for ten seconds
-// at most.
-bool ReadUntil(HANDLE pipe, std::string& printed, const std::string& expected)
-{
-    for (const ULONGLONG deadline = GetTickCount64() + 10000; GetTickCount64() < deadline; Sleep(10)) {
-        ReadAvailable(pipe, printed);
-        if (printed.find(expected) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 struct PublishCase {
     const char* name;
     const char* option; // "" for bytes, "--text"
