@@ -18,13 +18,10 @@ set -m # each program gets a process group of its own, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-own_session=
 cleanup() {
     exec 6>&- 7>&- 2>/dev/null
-    [ -z "$own_session" ] || wineserver_stop
-    xvfb_stop
+    session_leave
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -32,13 +29,8 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
-    own_session=1
-    export QUILLON_WINE_SESSION=1
-    [ -n "${DISPLAY:-}" ] || xvfb_start || fail "no X display"
-    "$root/scripts/wine-prefix" || fail "scripts/wine-prefix"
-    "$wineserver" -p # outside the file size limit below
-fi
+session_join || fail "no Wine session: Xvfb or scripts/wine-prefix failed"
+[ -z "$own_session" ] || "$wineserver" -p # outside the file size limit below
 
 dump=$root/build/windows/ridava-dump.exe
 

@@ -11,13 +11,10 @@ set -m # each watch gets a process group of its own, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-own_session=
 cleanup() {
     exec 7>&- 2>/dev/null
-    [ -z "$own_session" ] || wineserver_stop
-    xvfb_stop
+    session_leave
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -25,12 +22,7 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-if [ -z "${QUILLON_WINE_SESSION:-}" ]; then
-    own_session=1
-    export QUILLON_WINE_SESSION=1
-    [ -n "${DISPLAY:-}" ] || xvfb_start || fail "no X display"
-    "$root/scripts/wine-prefix" || fail "scripts/wine-prefix"
-fi
+session_join || fail "no Wine session: Xvfb or scripts/wine-prefix failed"
 dump() {
     "$root/scripts/wine-run" "$root/build/windows/ridava-dump.exe" "$@" 7>&-
 }

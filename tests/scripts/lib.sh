@@ -52,3 +52,19 @@ wait_until_untagged() {
         return 1
     }
 }
+
+# The Wine session a test runs in: scripts/test's when there is one, else one
+# of its own (an Xvfb unless a display is set, and the prefix's server),
+# which session_leave ends again. Returns 1 when it cannot be had.
+own_session=
+session_join() {
+    [ -z "${QUILLON_WINE_SESSION:-}" ] || return 0
+    own_session=1
+    export QUILLON_WINE_SESSION=1
+    [ -n "${DISPLAY:-}" ] || xvfb_start || return 1
+    "$root/scripts/wine-prefix"
+}
+session_leave() {
+    [ -z "$own_session" ] || wineserver_stop
+    xvfb_stop
+}
