@@ -104,6 +104,15 @@ viewer=$!
 shown=$("$root/scripts/wine-run" "$root/build/windows/wait-for-block.exe" 60 --print-pane --close 7>&- | tr -d '\r')
 expected_pane=$'Quillon shows: Total 37 byte(s) / 33 byte(s) in use.\napple: red\nid: fruit\n\nid: veg\nleek: green'
 [ "$shown" = "$expected_pane" ] || fail "the unpacked Quillon shows: $shown"
+# Its ridava-dump gives scripts the same block: the table as JSON, one value,
+# and its own version.
+json=$("$root/scripts/wine-run" "$release/ridava-dump.exe" --json 7>&- | tr -d '\r')
+[ "$json" = '{"total":37,"in_use":33,"groups":{"fruit":{"apple":"red","id":"fruit"},"veg":{"id":"veg","leek":"green"}}}' ] ||
+    fail "the unpacked ridava-dump --json printed: $json"
+value=$("$root/scripts/wine-run" "$release/ridava-dump.exe" --get veg.leek fruit.id 7>&- | tr -d '\r')
+[ "$value" = $'green\nfruit' ] || fail "the unpacked ridava-dump --get printed: $value"
+dump_version=$("$root/scripts/wine-run" "$release/ridava-dump.exe" --version 7>&- | tr -d '\r')
+[ "$dump_version" = "ridava-dump $version" ] || fail "the unpacked ridava-dump --version printed: $dump_version"
 # The host's input ends first: outside a test session each wine-run waits
 # for the prefix's server, which a running host would keep up.
 exec 7>&-
