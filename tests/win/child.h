@@ -68,7 +68,7 @@ private:
     }
 };
 
-inline Child Start(const std::string& program, const std::string& arguments)
+inline Child StartOnce(const std::string& program, const std::string& arguments)
 {
     Child child;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -100,6 +100,29 @@ inline Child Start(const std::string& program, const std::string& arguments)
     CloseHandle(out_write);
     CloseHandle(err_write);
     return child;
+}
+
+// Under Wine, CreateProcess now and then refuses a program started right
+// after another one ended (seen a few times in hundreds of runs, under
+// load, with nothing to wait for): `start` is tried again until the program
+// starts, 5 s at most. A program that is not there fails at once.
+template <class StartOnce>
+Child StartRetrying(StartOnce start)
+{
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    for (;;) {
+        Child child = start();
+        if (child.process.hProcess || child.start_error == ERROR_FILE_NOT_FOUND ||
+            child.start_error == ERROR_PATH_NOT_FOUND || GetTickCount64() >= deadline)
+            return child;
+        Sleep(50); // the poll's interval
+    }
+}
+
+// A console program with pipes of its own.
+inline Child Start(const std::string& program, const std::string& arguments)
+{
+    return StartRetrying([&] { return StartOnce(program, arguments); });
 }
 
 // Reads a pipe to its end without a deadline: only for a pipe whose writer
@@ -301,12 +324,14 @@ inline DWORD Finish(Child& child, std::string* out = nullptr, std::string* err =
 // pipe it held would then never reach its end.
 inline Child StartWindowed(const std::string& program, const std::string& arguments)
 {
-    Child child;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    std::wstring command = Utf16("\"" + program + "\" " + arguments);
-    if (!CreateProcessW(Utf16(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &child.process))
-        child.start_error = GetLastError();
-    return child;
+    return StartRetrying([&] {
+        Child child;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        std::wstring command = Utf16("\"" + program + "\" " + arguments);
+        if (!CreateProcessW(Utf16(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &child.process))
+            child.start_error = GetLastError();
+        return child;
+    });
 }

@@ -29,6 +29,7 @@ Printed RunProgram(const char* program, const std::string& arguments)
     Child child = Start(Beside(program), arguments);
     Printed p{};
     if (!child.process.hProcess) {
+        ADD_FAILURE() << program << " " << arguments << ": not started, error " << child.start_error;
         p.code = DWORD(-2);
         return p;
     }

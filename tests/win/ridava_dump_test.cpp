@@ -138,15 +138,6 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
         ASSERT_NE(block.view, nullptr) << c.name;
 
         Child viewer = StartWindowed(Beside("Quillon.exe"), "");
-        if (!viewer.process.hProcess) {
-            // Seen in two early runs under Wine, not in two dozen since:
-            // CreateProcess refused a Quillon.exe started right after the
-            // previous one ended. Said here, and tried once more.
-            std::fprintf(stderr, "%s: Quillon.exe not started (error %lu); trying again\n", c.name,
-                         static_cast<unsigned long>(viewer.start_error));
-            Sleep(500);
-            viewer = StartWindowed(Beside("Quillon.exe"), "");
-        }
         EXPECT_NE(viewer.process.hProcess, nullptr) << c.name << ": not started, error " << viewer.start_error;
         if (viewer.process.hProcess)
             WaitForInputIdle(viewer.process.hProcess, 10000);
