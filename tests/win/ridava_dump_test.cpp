@@ -17,6 +17,7 @@
 #include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/child.h"
+#include "tests/win/files.h"
 #include "tests/win/processes.h"
 
 namespace {
@@ -62,28 +63,6 @@ std::string TempFolder(const char* name)
     const std::string folder = std::string(dir) + "quillon-dump-" + std::to_string(GetCurrentProcessId()) + "-" + name;
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 // The names in a folder, to see that nothing was left behind.
@@ -200,30 +179,6 @@ TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
     RemoveFolder(folder);
 }
 
-std::string ReadFileBytesW(const std::string& utf8_path)
-{
-    HANDLE file =
-        CreateFileW(Utf16(utf8_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteFileBytesW(const std::string& utf8_path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(Utf16(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
-                              nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 struct SaveCase {
     const char* name;
     const char* file;   // UTF-8, in the case's own folder
@@ -252,7 +207,7 @@ TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
         const std::string folder = TempFolder("save-cases");
         const std::string path = folder + "\\" + c.file;
         if (c.before)
-            WriteFileBytesW(path, c.before);
+            WriteFileBytes(path, c.before);
         TestBlock block = CreateBlock(c.block);
         Printed p{};
         if (c.relative) {
@@ -266,7 +221,7 @@ TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
         EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
         EXPECT_EQ(p.out, "") << c.name;
         EXPECT_NE(p.err.find(c.message), std::string::npos) << c.name << ": " << p.err;
-        EXPECT_EQ(Shown(ReadFileBytesW(path)), Shown(c.after)) << c.name;
+        EXPECT_EQ(Shown(ReadFileBytes(path)), Shown(c.after)) << c.name;
         EXPECT_EQ(FilesIn(folder).size(), 1u) << c.name << ": FILE alone, nothing beside it";
         DeleteFileW(Utf16(path).c_str());
         RemoveFolder(folder);

@@ -12,6 +12,7 @@
 #include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/child.h"
+#include "tests/win/files.h"
 #include "tests/win/processes.h"
 
 namespace {
@@ -21,14 +22,6 @@ std::string TempPath(const char* name)
     char dir[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, dir);
     return std::string(dir) + "quillon-test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 // Finish with everything it printed, output and errors.
@@ -195,15 +188,6 @@ TEST(RidavaHost, RefusesANameThatIsTaken)
     DeleteFileA(path.c_str());
 }
 
-void WriteFileBytesW(const std::string& utf8_path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(Utf16(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
-                              nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 // Each file publishes exactly its own bytes, whatever its name, also where
 // the code page cannot spell the name and a look-alike ASCII file (what a
 // best-fit mapping of the name gives) lies beside it.
@@ -231,8 +215,8 @@ TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
         const std::string path = folder + "\\" + c.file;
         const std::string look_alike = folder + "\\" + c.look_alike;
         const std::string own = "name.case\x01" + std::string(c.name) + "\r\n";
-        WriteFileBytesW(path, own);
-        WriteFileBytesW(look_alike, "name.case\x01the look-alike\r\n");
+        WriteFileBytes(path, own);
+        WriteFileBytes(look_alike, "name.case\x01the look-alike\r\n");
         for (const char* option : {"", "--text "}) {
             Child host = Start(Beside("ridava-host.exe"), option + ("\"" + path + "\""));
             ASSERT_NE(host.process.hProcess, nullptr) << c.name;
