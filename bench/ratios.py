@@ -15,11 +15,13 @@ SPEED = [
 ]
 # (measured, reference, block, the measured may take at most this many times
 # the reference): what scripts get against the grouped report of the same
-# block; a changes step parses a block, compares and renders what changed.
+# block; a changes step is one step of `ridava-dump --watch --changes` (with
+# --json for the JSON one), as its loop runs it: the block copied, compared,
+# parsed once, and what changed rendered.
 RELATIVE = [
     ("JsonText", "BuildGroupedText", "L", 3),
     ("JsonText", "BuildGroupedText", "L_japanese", 3),
-    ("ChangesStep", "BuildGroupedText", "L", 2),
+    ("ChangesStep", "BuildGroupedText", "L", 1.2),
     ("JsonChangesStep", "BuildGroupedText", "L", 2),
 ]
 # (measured, block, at most this many times the memcpy floor)

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
 #include "model/json_text.h"
 #include "model/table_changes.h"
+#include "model/watch_print.h"
 
 namespace {
 
@@ -47,28 +49,32 @@ void BM_JsonText(benchmark::State& state, const std::string* content)
     SetCounters(state, *content);
 }
 
-// One step of a watch with changes: the table printed last is at hand; the
-// new snapshot is parsed, compared with it and what changed rendered.
-void BM_ChangesStep(benchmark::State& state, const ChangedPair* pair)
+// One step of a watch, through the code ridava-dump's loop runs: the block
+// copied and compared with the content read before, the snapshot made and
+// what the watch prints for it against the snapshot printed last.
+void WatchStep(benchmark::State& state, const ChangedPair* pair, WatchKind kind)
 {
-    const EntryTable last = ParseEntries(pair->before);
+    const WatchFormat format{kind, Grouped};
+    const Snapshot printed = MakeSnapshot(std::string(pair->before), WatchNeedsTable(format));
     for (auto _ : state) {
-        const EntryTable table = ParseEntries(pair->after);
-        benchmark::DoNotOptimize(FormatChangeLines(CompareTables(last, table)));
+        std::string copy = pair->after;
+        if (copy == *printed.content)
+            state.SkipWithError("the contents are the same");
+        const Snapshot now = MakeSnapshot(std::move(copy), WatchNeedsTable(format));
+        std::size_t replacements = 0;
+        benchmark::DoNotOptimize(WatchPrint(format, &printed, now, ClockTime{}, kUtf8Decoder, replacements));
     }
     SetCounters(state, pair->after);
 }
 
+void BM_ChangesStep(benchmark::State& state, const ChangedPair* pair)
+{
+    WatchStep(state, pair, ChangesWatch);
+}
+
 void BM_JsonChangesStep(benchmark::State& state, const ChangedPair* pair)
 {
-    const EntryTable last = ParseEntries(pair->before);
-    for (auto _ : state) {
-        const EntryTable table = ParseEntries(pair->after);
-        std::size_t replacements = 0;
-        benchmark::DoNotOptimize(JsonWatchChangesLine("2026-12-12T21:40:49.123+09:00", pair->after,
-                                                      CompareTables(last, table), kUtf8Decoder, replacements));
-    }
-    SetCounters(state, pair->after);
+    WatchStep(state, pair, JsonChangesWatch);
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/read_shared_block.h"
@@ -25,17 +25,6 @@ constexpr char kProgram[] = "ridava-dump";
 std::size_t ShownSize(const ByteString& text)
 {
     return std::strlen(text.c_str());
-}
-
-// A rendering of the snapshot, or false when it does not fit in memory.
-bool Render(const ByteString& snapshot, DisplayMode mode, bool status, ByteString& text)
-{
-    try {
-        text = status ? FormatStatusLine(snapshot) + "\r\n" : BuildViewText(snapshot, mode);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
 }
 
 // Marks an open file for deletion when its last handle closes, or clears
@@ -118,50 +107,52 @@ int ReadBlock(ByteString& snapshot)
     return kDone;
 }
 
-std::string SeparatorLine()
+ClockTime Now()
 {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char line[64];
-    std::snprintf(line, sizeof line, "--- %04u-%02u-%02u %02u:%02u:%02u.%03u ---\r\n", t.wYear, t.wMonth, t.wDay,
-                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    return line;
-}
-
-std::string LocalTimeText()
-{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& f) {
+        return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    };
+    // 100 ns ticks since 1601; 1970 is 11,644,473,600 s later.
+    const long long ms = ticks(now) / 10000 - 11644473600000LL;
     SYSTEMTIME utc, local;
-    GetSystemTime(&utc);
+    FileTimeToSystemTime(&now, &utc);
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         local = utc;
     FILETIME u, l;
     SystemTimeToFileTime(&utc, &u);
     SystemTimeToFileTime(&local, &l);
-    const auto ticks = [](const FILETIME& f) {
-        return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
-    };
-    const long long minutes = (ticks(l) - ticks(u)) / 600000000LL; // 100 ns ticks
-    const long long shown = minutes < 0 ? -minutes : minutes;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u%c%02lld:%02lld", local.wYear, local.wMonth,
-                  local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, minutes < 0 ? '-' : '+',
-                  shown / 60, shown % 60);
-    return text;
+    return {ms, int((ticks(l) - ticks(u)) / 600000000LL)};
 }
 
-void NoteBlockPresence(bool read, bool empty)
+int ReadSnapshot(Snapshot& snapshot, bool with_table)
+{
+    ByteString content;
+    if (const int code = ReadBlock(content))
+        return code;
+    const std::size_t size = content.size();
+    try {
+        snapshot = MakeSnapshot(std::move(content), with_table);
+    } catch (const std::bad_alloc&) {
+        return NoMemory(size);
+    }
+    return kDone;
+}
+
+void NoteBlockPresence(bool read, bool empty, ClockTime time)
 {
     const Presence now = !read ? Presence::Absent : empty ? Presence::Empty : Presence::Present;
     if (now == last_presence)
         return;
     last_presence = now;
-    const std::string time = LocalTimeText();
+    const std::string when = OffsetTimeText(time);
     if (now == Presence::Absent)
-        PrintError(kProgram, time + " no block named \"Ridava\"; waiting for it");
+        PrintError(kProgram, when + " no block named \"Ridava\"; waiting for it");
     else if (now == Presence::Empty)
-        PrintError(kProgram, time + " the block \"Ridava\" holds no content; waiting for some");
+        PrintError(kProgram, when + " the block \"Ridava\" holds no content; waiting for some");
     else
-        PrintError(kProgram, time + " the block \"Ridava\" is back");
+        PrintError(kProgram, when + " the block \"Ridava\" is back");
 }
 
 void NoteReplacements(std::size_t replacements)
@@ -189,11 +180,15 @@ int Output(const char* bytes, std::size_t size)
 
 int Print(DisplayMode mode, bool status)
 {
-    ByteString snapshot, text;
-    if (const int code = ReadBlock(snapshot))
+    Snapshot snapshot;
+    if (const int code = ReadSnapshot(snapshot, !status && mode == Grouped))
         return code;
-    if (!Render(snapshot, mode, status, text))
-        return NoMemory(snapshot.size());
+    ByteString text;
+    try {
+        text = status ? FormatStatusLine(*snapshot.content) + "\r\n" : SnapshotViewText(snapshot, mode);
+    } catch (const std::bad_alloc&) {
+        return NoMemory(snapshot.content->size());
+    }
     const int code = Output(text.data(), ShownSize(text));
     NoteReplacements(TakeOutputReplacements());
     return code;
@@ -274,51 +269,6 @@ int Save(const std::wstring& path)
     if (!error.empty()) {
         PrintError(kProgram, "cannot write " + name + ": " + error);
         return kCannotWrite;
-    }
-    return kDone;
-}
-
-// Prints the rendering of every new content until Ctrl+C or until the
-// output is closed; both end it with kDone. Any other failed write ends it
-// with kCannotWrite. A rendering that does not end its last line gets a
-// line end, so the next separator starts a line.
-int Watch(double seconds, DisplayMode mode)
-{
-    const DWORD interval = DWORD(std::lround(seconds * 1000));
-    ByteString last;
-    bool printed = false;
-    while (!StopAsked()) {
-        ByteString snapshot, text;
-        std::uint64_t needed = 0;
-        const BlockRead read = CopySharedBlock(snapshot, needed);
-        if (read == BlockRead::NoMemory)
-            return NoMemory(needed);
-        NoteBlockPresence(read == BlockRead::Copied, snapshot.empty());
-        if (read == BlockRead::Copied && !snapshot.empty() && (!printed || snapshot != last)) {
-            if (!Render(snapshot, mode, false, text))
-                return NoMemory(snapshot.size());
-            const std::string separator = SeparatorLine();
-            const std::size_t shown = ShownSize(text);
-            const bool ends_line = shown >= 2 && text.compare(shown - 2, 2, "\r\n") == 0;
-            DWORD error = 0;
-            bool written = false;
-            try {
-                written = WriteOut(separator.data(), separator.size(), error) && WriteOut(text.data(), shown, error) &&
-                          (ends_line || WriteOut("\r\n", 2, error));
-            } catch (const std::bad_alloc&) {
-                return NoMemory(shown); // its conversion for the output
-            }
-            if (!written) {
-                if (ReaderGone(error))
-                    return kDone; // nobody reads any more
-                PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
-                return kCannotWrite;
-            }
-            NoteReplacements(TakeOutputReplacements());
-            last.swap(snapshot);
-            printed = true;
-        }
-        WaitForSingleObject(StopEvent(), interval);
     }
     return kDone;
 }

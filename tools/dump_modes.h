@@ -1,13 +1,15 @@
 // ridava-dump's modes: each reads the block, writes what it makes of it and
 // returns the program's exit code, with the reason on standard error. The
-// modes for scripts (--get, --json, --changes) are in dump_scripts and use
-// the shared pieces declared here.
+// modes for scripts (--get, --json) are in dump_scripts, every watch in
+// dump_watch; they use the shared pieces declared here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "model/clock_text.h"
+#include "model/snapshot.h"
 #include "model/view_text.h"
 
 enum DumpExit { kDone = 0, kNothingToShow = 1, kBadUsage = 2, kCannotWrite = 3, kNamesMissing = 4, kNoMemory = 5 };
@@ -24,30 +26,26 @@ int Print(DisplayMode mode, bool status);
 // The block's exact content to `path`, through a temporary file beside it.
 int Save(const std::wstring& path);
 
-// The rendering of every new content, every `seconds`, until Ctrl+C or a
-// closed output.
-int Watch(double seconds, DisplayMode mode);
-
 // The pieces the modes share.
 
 // The block, or an exit code with the reason on standard error: kNoMemory
 // when its copy does not fit, kNothingToShow when it is absent or empty.
 int ReadBlock(ByteString& snapshot);
 
+// The block read and made a snapshot, parsed when `with_table`; exit codes
+// as ReadBlock's.
+int ReadSnapshot(Snapshot& snapshot, bool with_table);
+
 // kNoMemory, with "not enough memory for N bytes" on standard error.
 int NoMemory(std::uint64_t bytes);
 
-// The separator line that --watch writes before each print.
-std::string SeparatorLine();
-
-// The local time with its offset from UTC, to the millisecond:
-// "2026-12-12T21:40:49.123+09:00".
-std::string LocalTimeText();
+// The clock now: UTC and the local offset (model/clock_text.h).
+ClockTime Now();
 
 // For every watch: one line on standard error when the block goes away or
 // holds no content, and one when it has content again. `read` and `empty`
-// tell what the last read found.
-void NoteBlockPresence(bool read, bool empty);
+// tell what the last read found, at `time`.
+void NoteBlockPresence(bool read, bool empty, ClockTime time);
 
 // The note on standard error after a print that wrote U+FFFD for bytes the
 // code page has no character for (none when `replacements` is 0).

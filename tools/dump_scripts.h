@@ -1,5 +1,5 @@
-// ridava-dump's output for scripts and logs: one value at a time, JSON and
-// only what changed. Every print goes through Output or the frame's
+// ridava-dump's output for scripts: one value at a time, and JSON. Their
+// watches are in dump_watch. Every print goes through Output or the frame's
 // WriteOut (tools/console_frame.h), and ends as the other modes do
 // (tools/dump_modes.h): 3 on a failed write, 5 when memory runs out.
 #pragma once
@@ -20,10 +20,3 @@ int PrintValues(const std::vector<std::wstring>& names, unsigned code_page, bool
 
 // --json: the table, or with `status` the two numbers, as one JSON line.
 int PrintJson(bool status, unsigned code_page);
-
-// --watch with --changes and/or --json: reads every `seconds` until a stop
-// or until the reader of standard output is gone. Text (--changes): the
-// grouped report first, then the lines of what changed; JSON Lines: the
-// table at each change of the table or of its numbers, or with `changes`
-// the table first, then what changed.
-int WatchForScripts(double seconds, bool json, bool changes, unsigned code_page);

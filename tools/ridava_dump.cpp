@@ -21,8 +21,8 @@
 // (tools/dump_scripts.h). Redirected, standard output takes bytes as they
 // are: no line end is translated and no character set is converted unless
 // --utf8 or --json asks for UTF-8; a console gets the text as UTF-16. This
-// file reads the command line; the modes are in dump_modes and
-// dump_scripts.
+// file reads the command line; the modes are in dump_modes, dump_scripts
+// and dump_watch.
 #include <windows.h>
 
 #include <cmath>
@@ -38,6 +38,7 @@
 #include "tools/console_text.h"
 #include "tools/dump_modes.h"
 #include "tools/dump_scripts.h"
+#include "tools/dump_watch.h"
 #include "tools/options.h"
 #include "tools/product_version.h"
 
@@ -174,9 +175,13 @@ int main()
         if (!ParseSeconds(text, seconds))
             return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(text) + "\"");
         CatchStop(); // Ctrl+C: the normal end of a watch
-        if (json || Has(given, L"--changes"))
-            return WatchForScripts(seconds, json, Has(given, L"--changes"), code_page);
-        return Watch(seconds, mode);
+        WatchFormat format;
+        format.mode = mode;
+        if (json)
+            format.kind = Has(given, L"--changes") ? JsonChangesWatch : JsonWatch;
+        else if (Has(given, L"--changes"))
+            format.kind = ChangesWatch;
+        return RunWatch(LiveBlock(seconds), format, code_page);
     }
     if (Has(given, L"--get"))
         return PrintValues(given[L"--get"], code_page, json);
