@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -20,14 +21,23 @@ constexpr char kProgram[] = "ridava-dump";
 
 } // namespace
 
-WatchSource LiveBlock(double seconds)
+WatchSource LiveBlock(double seconds, double for_seconds)
 {
     const DWORD interval = DWORD(std::lround(seconds * 1000));
-    return [interval, first = true](ByteString& content, ClockTime& time, std::uint64_t& needed) mutable {
-        if (!first)
-            WaitForSingleObject(StopEvent(), interval);
+    const ULONGLONG end = for_seconds > 0 ? GetTickCount64() + ULONGLONG(std::llround(for_seconds * 1000)) : 0;
+    return [interval, end, first = true](ByteString& content, ClockTime& time, std::uint64_t& needed) mutable {
+        if (!first) {
+            DWORD wait = interval;
+            if (end) {
+                const ULONGLONG now = GetTickCount64();
+                if (now >= end)
+                    return SourceRead::End;
+                wait = DWORD(std::min<ULONGLONG>(interval, end - now));
+            }
+            WaitForSingleObject(StopEvent(), wait);
+        }
         first = false;
-        if (StopAsked())
+        if (StopAsked() || (end && GetTickCount64() >= end))
             return SourceRead::End;
         time = Now();
         switch (CopySharedBlock(content, needed)) {
@@ -41,11 +51,34 @@ WatchSource LiveBlock(double seconds)
     };
 }
 
-int RunWatch(const WatchSource& source, const WatchFormat& format, unsigned code_page)
+WatchPrinter TextPrinter(const WatchFormat& format, unsigned code_page)
 {
-    const Decoder decoder = CodePageDecoder(code_page);
-    const bool with_table = WatchNeedsTable(format);
-    // The snapshot printed last, and the one read after it that printed
+    return [format, decoder = CodePageDecoder(code_page)](const Snapshot* printed, const Snapshot* now, bool,
+                                                          ClockTime time, std::size_t& replacements) {
+        return now ? WatchPrint(format, printed, *now, time, decoder, replacements) : ByteString();
+    };
+}
+
+int WriteToOutput(const ByteString& bytes)
+{
+    DWORD error = 0;
+    bool written = false;
+    try {
+        written = WriteOut(bytes.data(), bytes.size(), error);
+    } catch (const std::bad_alloc&) {
+        return NoMemory(bytes.size()); // its conversion for the output
+    }
+    if (written)
+        return kWritten;
+    if (ReaderGone(error))
+        return kDone; // nobody reads any more: the end of the watch
+    PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
+    return kCannotWrite;
+}
+
+int RunWatch(const WatchSource& source, const WatchPrinter& printer, const WatchSink& sink, bool with_table)
+{
+    // The snapshot written for last, and the one read after it that wrote
     // nothing (a watch of changes skips a content whose table is the same).
     std::optional<Snapshot> printed, unprinted;
     for (;;) {
@@ -57,39 +90,32 @@ int RunWatch(const WatchSource& source, const WatchFormat& format, unsigned code
             return kDone;
         if (read == SourceRead::NoMemory)
             return NoMemory(needed);
+        const bool present = read == SourceRead::Found && !content.empty();
         NoteBlockPresence(read == SourceRead::Found, content.empty(), time);
         const Snapshot* last = unprinted ? &*unprinted : printed ? &*printed : nullptr;
-        if (read == SourceRead::Found && !content.empty() && (!last || content != *last->content)) {
-            const std::size_t size = content.size();
-            std::size_t replacements = 0;
-            Snapshot now;
-            ByteString text;
-            try {
+        if (present && last && content == *last->content)
+            continue;
+        const std::size_t size = content.size();
+        std::size_t replacements = 0;
+        std::optional<Snapshot> now;
+        ByteString bytes;
+        try {
+            if (present)
                 now = MakeSnapshot(std::move(content), with_table);
-                text = WatchPrint(format, printed ? &*printed : nullptr, now, time, decoder, replacements);
-            } catch (const std::bad_alloc&) {
-                return NoMemory(size);
-            }
-            if (text.empty()) {
-                unprinted = std::move(now);
-            } else {
-                DWORD error = 0;
-                bool written = false;
-                try {
-                    written = WriteOut(text.data(), text.size(), error);
-                } catch (const std::bad_alloc&) {
-                    return NoMemory(text.size()); // its conversion for the output
-                }
-                if (!written) {
-                    if (ReaderGone(error))
-                        return kDone; // nobody reads any more: the end of the watch
-                    PrintError(kProgram, "cannot write to standard output: " + WriteFailure(error));
-                    return kCannotWrite;
-                }
-                NoteReplacements(replacements + TakeOutputReplacements());
-                printed = std::move(now);
-                unprinted.reset();
-            }
+            bytes = printer(printed ? &*printed : nullptr, now ? &*now : nullptr, read == SourceRead::Absent, time,
+                            replacements);
+        } catch (const std::bad_alloc&) {
+            return NoMemory(size);
         }
+        if (bytes.empty()) {
+            if (now)
+                unprinted = std::move(now);
+            continue;
+        }
+        if (const int code = sink(bytes); code != kWritten)
+            return code;
+        NoteReplacements(replacements + TakeOutputReplacements());
+        printed = std::move(now); // none after a gap: the next content is new again
+        unprinted.reset();
     }
 }

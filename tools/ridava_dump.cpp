@@ -181,7 +181,7 @@ int main()
             format.kind = Has(given, L"--changes") ? JsonChangesWatch : JsonWatch;
         else if (Has(given, L"--changes"))
             format.kind = ChangesWatch;
-        return RunWatch(LiveBlock(seconds), format, code_page);
+        return RunWatch(LiveBlock(seconds), TextPrinter(format, code_page), WriteToOutput, WatchNeedsTable(format));
     }
     if (Has(given, L"--get"))
         return PrintValues(given[L"--get"], code_page, json);
