@@ -7,6 +7,7 @@ every run."""
 import hashlib
 import os
 import struct
+import zlib
 
 S, CR, LF, NUL = '\x01', '\r', '\n', '\x00'
 
@@ -63,3 +64,50 @@ for before, after in zip(CONTENTS + UTF8, CONTENTS[1:] + UTF8 + CONTENTS[:1]):
         if 1 + (total - 1) * s // 256 == 1 + len(b):
             write('fuzz/corpus/script_output_fuzz', bytes([s]) + b + a)
             break
+
+# Recordings for recording_read_fuzz, after its first byte (0: as they are,
+# 1: checksums made right first): whole files, gaps, deltas, a cut end and
+# damaged ones.
+MAGIC = b'\x89RDV\r\n\x1a\n'
+ABSENT, EMPTY, WHOLE, DELTA = 0, 1, 2, 3
+
+
+def frame(kind, payload=b'', utc_ms=1765575649123, offset=540):
+    head = struct.pack('<IBqh', len(payload), kind, utc_ms, offset)
+    head += struct.pack('<I', zlib.crc32(head))
+    body = head + payload
+    return body + struct.pack('<I', zlib.crc32(body))
+
+
+def varint(n):
+    out = b''
+    while n >= 0x80:
+        out += bytes([n & 0x7F | 0x80])
+        n >>= 7
+    return out + bytes([n])
+
+
+def delta(size, *edits):
+    out = varint(size)
+    for keep, drop, insert in edits:
+        out += varint(keep) + varint(drop) + varint(len(insert)) + insert
+    return out
+
+
+START = MAGIC + struct.pack('<I', 1)
+first = ('a.k' + S + 'v' + CR + LF + NUL + 'after').encode('latin-1')
+RECORDINGS = [
+    START,
+    START + frame(WHOLE, first),
+    START + frame(WHOLE, first) + frame(DELTA, delta(len(first) + 1, (4, 1, b'wx'), (len(first) - 5, 0, b''))),
+    START + frame(ABSENT) + frame(EMPTY) + frame(WHOLE, b'x.k\x01\x93\xfa\r\n') + frame(ABSENT),
+    START + frame(WHOLE, b'abc') + frame(DELTA, delta(2, (1, 1, b''), (1, 0, b''))) + frame(WHOLE, b'')[:-3],
+    START + frame(WHOLE, b'abc') + frame(DELTA, delta(9, (9, 0, b''))),
+    START + frame(DELTA, delta(1, (0, 0, b'x'))),
+    START + frame(9, b'?'),
+    MAGIC + struct.pack('<I', 2) + frame(WHOLE, b'abc'),
+    START[:7],
+]
+for recording in RECORDINGS:
+    write('fuzz/corpus/recording_read_fuzz', b'\x00' + recording)
+    write('fuzz/corpus/recording_read_fuzz', b'\x01' + recording)

@@ -5,6 +5,7 @@
 //                             (a tab for the 0x01 separator, lines end in LF
 //                             or CR LF)
 //   ridava-host --live        a live sample that changes every second
+//   ridava-host --replay FILE a recording published again (host_replay.cpp)
 //   ridava-host --help | --version
 //
 // The block lives until the host stops: Ctrl+C, a closed console, or the end
@@ -20,23 +21,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/recording_time.h"
 #include "tools/console_frame.h"
 #include "tools/console_text.h"
+#include "tools/host_block.h"
 #include "tools/host_content.h"
+#include "tools/host_replay.h"
 #include "tools/options.h"
 #include "tools/product_version.h"
 
 namespace {
 
-constexpr char kBlockName[] = "Ridava";
-constexpr std::uint64_t kMaxContent = 0xFFFFFFFFull - 4; // the header is 32 bits
-constexpr std::uint64_t kSmallestBlock = 1 << 20;        // room for a file to grow
+constexpr std::uint64_t kSmallestBlock = 1 << 20; // room for a file to grow
 
 // Exit codes, one for each way the host can end.
 enum ExitCode {
@@ -47,12 +50,17 @@ enum ExitCode {
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
 };
 
-// The command line: FILE (with --text or without), --live, or --help or
-// --version alone.
+// The command line: FILE (with --text or without), --live, --replay FILE
+// with its options, or --help or --version alone.
 const std::vector<Option> kOptions = {
-    {L"FILE", true, Takes::One, nullptr, {}, {L"--live"}, false},
+    {L"FILE", true, Takes::One, nullptr, {}, {L"--live", L"--replay"}, false},
     {L"--text", false, Takes::Nothing, nullptr, {L"FILE"}, {}, false},
-    {L"--live", false, Takes::Nothing, nullptr, {}, {L"--text"}, false},
+    {L"--live", false, Takes::Nothing, nullptr, {}, {L"--text", L"--replay"}, false},
+    {L"--replay", false, Takes::One, L"FILE", {}, {}, false},
+    {L"--rate", false, Takes::One, L"R", {L"--replay"}, {L"--step"}, false},
+    {L"--loop", false, Takes::Nothing, nullptr, {L"--replay"}, {}, false},
+    {L"--from", false, Takes::One, L"TIME", {L"--replay"}, {}, false},
+    {L"--step", false, Takes::Nothing, nullptr, {L"--replay"}, {}, false},
     {L"--help", false, Takes::Nothing, nullptr, {}, {}, true},
     {L"--version", false, Takes::Nothing, nullptr, {}, {}, true},
 };
@@ -61,134 +69,6 @@ int Fail(ExitCode code, const std::string& message)
 {
     PrintError("ridava-host", message);
     return code;
-}
-
-// Reads a whole file as it is while it is read: a file that shrinks gives
-// what it still held, one that grows gives what it grew by. False with the
-// reason when it cannot be read, is too large for a block, or does not fit
-// in memory.
-bool ReadWholeFile(const std::wstring& wide_path, bool text, std::string& out, std::string& error)
-{
-    const std::string path = Utf8(wide_path);
-    HANDLE file = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = "cannot open " + path + ": " + SystemMessage(GetLastError());
-        return false;
-    }
-    const auto too_large = [&](std::uint64_t size) {
-        error = path + " holds " + std::to_string(size) + " bytes; a block's content holds at most " +
-                std::to_string(kMaxContent);
-    };
-    LARGE_INTEGER size{};
-    std::uint64_t wanted = 0;
-    bool ok = GetFileSizeEx(file, &size) != 0;
-    if (!ok)
-        error = "cannot read " + path + ": " + SystemMessage(GetLastError());
-    else if ((wanted = std::uint64_t(size.QuadPart)) > kMaxContent)
-        too_large(wanted), ok = false;
-    try {
-        std::string bytes;
-        if (ok)
-            bytes.resize(std::size_t(wanted));
-        std::size_t done = 0;
-        // The size the file had when it was opened, then whatever it grew by.
-        while (ok && done < bytes.size()) {
-            DWORD got = 0;
-            const DWORD want = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-            if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
-                error = "cannot read " + path + ": " + SystemMessage(GetLastError());
-                ok = false;
-            } else if (got == 0) {
-                bytes.resize(done); // it shrank while read: what it still held
-            }
-            done += got;
-        }
-        char more[1 << 16];
-        for (DWORD got = 1; ok && got > 0;) {
-            if (!ReadFile(file, more, sizeof more, &got, nullptr)) {
-                error = "cannot read " + path + ": " + SystemMessage(GetLastError());
-                ok = false;
-            } else if (bytes.size() + got > kMaxContent) {
-                too_large(bytes.size() + got); // it grew while read
-                ok = false;
-            } else {
-                bytes.append(more, got);
-            }
-        }
-        if (ok) {
-            wanted = bytes.size() + bytes.size() / 16; // what the text notation may take
-            out = text ? FromTextNotation(bytes) : std::move(bytes);
-            if (out.size() > kMaxContent) {
-                error = path + " gives " + std::to_string(out.size()) + " bytes of content; at most " +
-                        std::to_string(kMaxContent) + " fit";
-                ok = false;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory for " + std::to_string(wanted) + " bytes to read " + path;
-        ok = false;
-    }
-    CloseHandle(file);
-    return ok;
-}
-
-struct Block {
-    HANDLE mapping;
-    unsigned char* view;
-    std::uint64_t size;
-};
-
-bool CreateBlock(std::uint64_t size, Block& block, std::string& error)
-{
-    block.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, DWORD(size >> 32), DWORD(size),
-                                       kBlockName);
-    const DWORD last = GetLastError();
-    if (!block.mapping) {
-        error = last == ERROR_INVALID_HANDLE
-                    ? std::string("the name \"Ridava\" is taken by another kind of object")
-                    : "cannot create the block: " + SystemMessage(last);
-        return false;
-    }
-    if (last == ERROR_ALREADY_EXISTS) {
-        CloseHandle(block.mapping);
-        error = "a block named \"Ridava\" exists already (is another host running?)";
-        return false;
-    }
-    block.view = static_cast<unsigned char*>(MapViewOfFile(block.mapping, FILE_MAP_WRITE, 0, 0, 0));
-    if (!block.view) {
-        error = "cannot map the block: " + SystemMessage(GetLastError());
-        CloseHandle(block.mapping);
-        return false;
-    }
-    block.size = size;
-    return true;
-}
-
-// Header and content in an order that never lets a reader see a header that
-// covers bytes not yet written: a growing content is written before its
-// header, a shrinking one after it.
-bool Publish(Block& block, const std::string& content, std::string& error)
-{
-    if (content.size() + 4 > block.size) {
-        error = "the content (" + std::to_string(content.size()) + " bytes) no longer fits the block of " +
-                std::to_string(block.size) + " bytes; restart the host to publish it";
-        return false;
-    }
-    const auto total = std::uint32_t(content.size() + 4);
-    std::uint32_t old_total;
-    std::memcpy(&old_total, block.view, 4);
-    volatile auto* header = reinterpret_cast<volatile std::uint32_t*>(block.view);
-    if (total >= old_total) {
-        std::memcpy(block.view + 4, content.data(), content.size());
-        MemoryBarrier();
-        *header = total;
-    } else {
-        *header = total;
-        MemoryBarrier();
-        std::memcpy(block.view + 4, content.data(), content.size());
-    }
-    return true;
 }
 
 MachineFigures GatherFigures(unsigned long long update)
@@ -230,6 +110,7 @@ DWORD WINAPI WatchInput(void*)
 
 constexpr char kUsage[] =
     "usage: ridava-host [--text] [--] FILE | ridava-host --live\r\n"
+    "       ridava-host --replay FILE [--rate R | --step] [--loop] [--from TIME]\r\n"
     "       ridava-host --help | ridava-host --version\r\n"
     "Publishes the \"Ridava\" block until Ctrl+C, a closed console or the end of\r\n"
     "standard input; a second Ctrl+C ends it at once.\r\n"
@@ -237,13 +118,25 @@ constexpr char kUsage[] =
     "  --text FILE            FILE in the text notation (a tab for the 0x01\r\n"
     "                         separator, every line end as CR LF)\r\n"
     "  --live                 a sample that changes every second\r\n"
+    "  --replay FILE          the recording FILE, each frame at its recorded time,\r\n"
+    "                         one line per frame; the last one stays; the end of\r\n"
+    "                         the input stops it once the last frame is out\r\n"
+    "  --rate R               R times as fast (0.5 half speed, 2 double)\r\n"
+    "  --loop                 from the start again after the last frame\r\n"
+    "  --from TIME            from TIME: seconds from the start (12.5) or a clock\r\n"
+    "                         time (2026-12-12T21:40:49.123+09:00)\r\n"
+    "  --step                 the first frame at once, then the next one for each\r\n"
+    "                         line on standard input\r\n"
     "  --help                 this text\r\n"
     "  --version              \"ridava-host\" and the version\r\n"
     "  --                     ends the options (for a FILE that starts with \"-\")\r\n"
     "Exit codes: 0 stopped, or the usage or version printed; 1 a re-read failed\r\n"
     "(the block kept its last content), or no version to print; 2 bad usage;\r\n"
     "3 FILE cannot be read, is too large or does not fit in memory, or the usage\r\n"
-    "or version cannot be written; 4 the block cannot be made (the name is taken).\r\n";
+    "or version cannot be written; 4 the block cannot be made (the name is taken);\r\n"
+    "12 FILE is not a recording, of an unknown version, or holds no frame;\r\n"
+    "13 the recording is damaged (a checksum, a size past the end, a delta outside\r\n"
+    "its frame).\r\n";
 
 int Usage(const std::string& why)
 {
@@ -263,7 +156,7 @@ int main()
     std::string error;
     if (!WideArguments(args))
         return Usage("cannot read the command line");
-    if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--help", L"--version"}, args, given, error))
+    if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--replay", L"--help", L"--version"}, args, given, error))
         return Usage(error);
     if (Has(given, L"--help")) {
         DWORD error = 0;
@@ -277,6 +170,24 @@ int main()
         DWORD error = 0;
         return WriteOut(line.data(), line.size(), error) ? kDone : kCannotReadFile;
     }
+    if (Has(given, L"--replay")) {
+        ReplayOptions options{1.0, Has(given, L"--loop"), Has(given, L"--step"), {}};
+        if (Has(given, L"--rate")) {
+            const std::wstring& rate = given[L"--rate"][0];
+            wchar_t* end = nullptr;
+            options.rate = std::wcstod(rate.c_str(), &end);
+            if (rate.empty() || *end || !(options.rate >= 0.001 && options.rate <= 1000))
+                return Usage("--rate takes a number from 0.001 to 1000, not \"" + Utf8(rate) + "\"");
+        }
+        if (Has(given, L"--from")) {
+            options.from = Utf8(given[L"--from"][0]);
+            std::int64_t ignored = 0;
+            if (!ParseRecordingPoint(options.from, 0, ignored))
+                return Usage("--from takes seconds from the start (12.5) or a clock time "
+                             "(2026-12-12T21:40:49.123+09:00), not \"" + options.from + "\"");
+        }
+        return ReplayRecording(given[L"--replay"][0], options);
+    }
     const bool live = Has(given, L"--live"), text = Has(given, L"--text");
     const std::wstring path = live ? std::wstring() : given[L"FILE"][0];
 
@@ -288,7 +199,8 @@ int main()
 
     const std::uint64_t size = std::max<std::uint64_t>(kSmallestBlock, content.size() + 4);
     Block block{};
-    if (!CreateBlock(size, block, error))
+    DWORD last_error = 0;
+    if (!CreateBlock(size, block, error, last_error))
         return Fail(kCannotPublish, error);
     Publish(block, content, error);
     PrintLine("ridava-host: published " + std::to_string(content.size()) + " bytes");
@@ -318,7 +230,6 @@ int main()
             }
         }
     }
-    UnmapViewOfFile(block.view);
-    CloseHandle(block.mapping);
+    CloseBlock(block);
     return status;
 }
