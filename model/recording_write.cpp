@@ -82,8 +82,8 @@ ByteString EncodeFrame(RecordingWriter& w, std::int64_t utc_ms, int offset_minut
     return out;
 }
 
-bool ResumeRecording(const char* image, std::size_t size, RecordingWriter& w, std::size_t& keep, std::size_t& cut,
-                     std::string& error)
+RecordingStatus ResumeRecording(const char* image, std::size_t size, RecordingWriter& w, std::size_t& keep,
+                                std::size_t& cut, std::string& error)
 {
     w = NewRecordingWriter();
     RecordingCursor c;
@@ -99,11 +99,11 @@ bool ResumeRecording(const char* image, std::size_t size, RecordingWriter& w, st
     }
     if (c.status != RecordingStatus::Whole && c.status != RecordingStatus::Cut) {
         error = c.error;
-        return false;
+        return c.status;
     }
     w.last_state = c.frame.state;
     w.last_content = std::move(c.frame.content);
     keep = c.position;
     cut = c.bytes_cut;
-    return true;
+    return c.status;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/recording_format.h"
+#include "model/recording_read.h"
 
 // What the writer remembers between frames.
 struct RecordingWriter {
@@ -33,7 +34,7 @@ ByteString EncodeFrame(RecordingWriter& writer, std::int64_t utc_ms, int offset_
 // `writer` to follow its last frame. `keep` is how many bytes of the file to
 // keep (a torn last frame is cut off; `cut` says how many bytes); a `keep`
 // below kRecordingHeaderBytes means the header itself was torn, and is to be
-// written again. False,
-// with the reason, when the image is no recording or is damaged.
-bool ResumeRecording(const char* image, std::size_t size, RecordingWriter& writer, std::size_t& keep,
-                     std::size_t& cut, std::string& error);
+// written again. Whole or Cut when it can go on; else the fault
+// (model/recording_read.h), with the reason in `error`.
+RecordingStatus ResumeRecording(const char* image, std::size_t size, RecordingWriter& writer, std::size_t& keep,
+                                std::size_t& cut, std::string& error);

@@ -79,6 +79,11 @@ bool RenameOver(HANDLE file, const std::wstring& path, DWORD& error)
 constexpr DWORD kRenameDeadlineMs = 5000;
 constexpr DWORD kRenameRetryMs = 20;
 
+// The frame of a recording that stands in for the block.
+bool use_recorded = false;
+RecordedFrame recorded;
+std::size_t recorded_number = 0;
+
 enum class Presence { Present, Absent, Empty };
 Presence last_presence = Presence::Present;
 
@@ -90,8 +95,29 @@ int NoMemory(std::uint64_t bytes)
     return kNoMemory;
 }
 
+void UseRecordedFrame(RecordedFrame frame, std::size_t number)
+{
+    recorded = std::move(frame);
+    recorded_number = number;
+    use_recorded = true;
+}
+
 int ReadBlock(ByteString& snapshot)
 {
+    if (use_recorded) {
+        const std::string frame = "frame " + std::to_string(recorded_number) + " (" +
+                                  OffsetTimeText({recorded.utc_ms, recorded.offset_minutes}) + "): ";
+        if (recorded.state == FrameState::Absent) {
+            PrintError(kProgram, frame + "no block named \"Ridava\"");
+            return kNothingToShow;
+        }
+        if (recorded.content.empty()) {
+            PrintError(kProgram, frame + "the block \"Ridava\" holds no content");
+            return kNothingToShow;
+        }
+        snapshot = std::move(recorded.content);
+        return kDone;
+    }
     std::uint64_t needed = 0;
     const BlockRead read = CopySharedBlock(snapshot, needed);
     if (read == BlockRead::NoMemory)

@@ -9,10 +9,20 @@
 #include <string>
 
 #include "model/clock_text.h"
+#include "model/recording_format.h"
 #include "model/snapshot.h"
 #include "model/view_text.h"
 
-enum DumpExit { kDone = 0, kNothingToShow = 1, kBadUsage = 2, kCannotWrite = 3, kNamesMissing = 4, kNoMemory = 5 };
+enum DumpExit {
+    kDone = 0,
+    kNothingToShow = 1,
+    kBadUsage = 2,
+    kCannotWrite = 3,
+    kNamesMissing = 4,
+    kNoMemory = 5,
+    kNotARecording = 12,    // --recording or --append: not a recording, or of an unknown version
+    kDamagedRecording = 13, // --recording or --append: the recording is damaged
+};
 
 // Bytes to standard output: kDone, or kCannotWrite with the reason (none
 // when the reader went away: nobody is left to tell), or kNoMemory when
@@ -31,6 +41,10 @@ int Save(const std::wstring& path);
 // The block, or an exit code with the reason on standard error: kNoMemory
 // when its copy does not fit, kNothingToShow when it is absent or empty.
 int ReadBlock(ByteString& snapshot);
+
+// From now on ReadBlock takes this frame of a recording (frame `number`,
+// from 1) in place of the live block, once.
+void UseRecordedFrame(RecordedFrame frame, std::size_t number);
 
 // The block read and made a snapshot, parsed when `with_table`; exit codes
 // as ReadBlock's.

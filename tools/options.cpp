@@ -15,17 +15,22 @@ const Option* Named(const std::vector<Option>& table, const std::wstring& name)
 }
 
 // The row whose values run on (Takes::OneOrMore), which the arguments
-// after "--" belong to in a table without positional rows; none in a table
-// with one, where they are positional.
-const Option* TakesMany(const std::vector<Option>& table)
+// after "--" belong to in a table without positional rows: the one given
+// already, else the first; none in a table with positional rows, where
+// they are positional.
+const Option* TakesMany(const std::vector<Option>& table, const Given& given)
 {
     for (const Option& option : table)
         if (option.positional)
             return nullptr;
-    for (const Option& option : table)
-        if (option.takes == Takes::OneOrMore)
+    const Option* first = nullptr;
+    for (const Option& option : table) {
+        if (option.takes == Takes::OneOrMore && given.count(option.name))
             return &option;
-    return nullptr;
+        if (option.takes == Takes::OneOrMore && !first)
+            first = &option;
+    }
+    return first;
 }
 
 // The first positional row not given yet.
@@ -63,7 +68,7 @@ bool ParseArguments(const std::vector<Option>& table, const std::vector<const wc
         if (!options_ended && arg == L"--") {
             // Without a row that takes many, the rest is positional (or
             // unexpected); with one, the rest is its values ("-- --odd.name").
-            const Option* many = TakesMany(table);
+            const Option* many = TakesMany(table, given);
             if (!many) {
                 options_ended = true;
                 continue;
@@ -98,6 +103,9 @@ bool ParseArguments(const std::vector<Option>& table, const std::vector<const wc
                 return false;
             }
             values.push_back(args[++i]);
+        } else if (option->takes == Takes::Optional) {
+            if (i + 1 < args.size() && args[i + 1].rfind(L"--", 0) != 0)
+                values.push_back(args[++i]);
         } else if (option->takes == Takes::OneOrMore) {
             while (i + 1 < args.size() && args[i + 1].rfind(L"--", 0) != 0)
                 values.push_back(args[++i]);

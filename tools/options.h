@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-enum class Takes { Nothing, One, OneOrMore };
+// Optional: one value when the next argument is one (does not start with
+// "--"), else none.
+enum class Takes { Nothing, One, OneOrMore, Optional };
 
 struct Option {
     const wchar_t* name;  // "--raw"; for a positional argument, its name in the usage ("FILE")
     bool positional;      // an argument without a name, e.g. the host's FILE
     Takes takes;          // a named option's values follow it; a positional one is its own value
-    const wchar_t* value; // the value's name in messages ("SECONDS"), for Takes::One and OneOrMore
+    const wchar_t* value; // the value's name in messages ("SECONDS"), for the rows that take values
     std::vector<const wchar_t*> needs;    // each of these must be given too
     std::vector<const wchar_t*> excludes; // none of these may be given too (either row may say it)
     bool alone;                           // only on its own, like --help
@@ -28,8 +30,8 @@ using Given = std::map<std::wstring, std::vector<std::wstring>>;
 // until the next argument that starts with "--". "--" ends the options:
 // every argument after it is positional (or the value of the option right
 // before it), so a name may start with "-"; in a table without positional
-// rows, every argument after it is a value of the Takes::OneOrMore row,
-// which it gives. When `one_of` is not
+// rows, every argument after it is a value of the Takes::OneOrMore row
+// given before it (else the table's first such row), which it gives. When `one_of` is not
 // empty, at least one of the options it names must be given. True with
 // `given` filled; false with what is wrong (UTF-8) in `error`.
 bool ParseArguments(const std::vector<Option>& table, const std::vector<const wchar_t*>& one_of,

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/decoder.h"
@@ -38,6 +39,9 @@
 #include "tools/console_text.h"
 #include "tools/dump_modes.h"
 #include "tools/dump_scripts.h"
+#include "tools/dump_csv.h"
+#include "tools/dump_record.h"
+#include "tools/dump_recording.h"
 #include "tools/dump_watch.h"
 #include "tools/options.h"
 #include "tools/product_version.h"
@@ -47,10 +51,12 @@ namespace {
 constexpr char kProgram[] = "ridava-dump";
 
 constexpr char kUsage[] =
-    "usage: ridava-dump [MODE] [--json] [--utf8] [--codepage N]\r\n"
+    "usage: ridava-dump [MODE] [--json] [--utf8] [--codepage N] [SOURCE]\r\n"
     "       ridava-dump --watch SECONDS [--raw | --changes] [--json] [--utf8]\r\n"
-    "                   [--codepage N]\r\n"
-    "       ridava-dump --save FILE | --help | --version\r\n"
+    "                   [--codepage N] [SOURCE]\r\n"
+    "       ridava-dump --csv NAME... (--watch SECONDS | SOURCE) [--codepage N]\r\n"
+    "       ridava-dump --record FILE [--every SECONDS] [--for SECONDS] [--append]\r\n"
+    "       ridava-dump --recording FILE --info | --save FILE | --help | --version\r\n"
     "Prints the \"Ridava\" block as Quillon shows it. MODE is one of:\r\n"
     "  (nothing)              the grouped report (Quillon's default view)\r\n"
     "  --raw                  the raw text, each 0x01 as \",\", up to the first NUL\r\n"
@@ -66,6 +72,11 @@ constexpr char kUsage[] =
     "                         the grouped report (or with --raw the raw text) each\r\n"
     "                         time the content changes, after a line with the time;\r\n"
     "                         Ctrl+C or a closed output ends it\r\n"
+    "  --csv NAME...          the values NAMEd as CSV (UTF-8, for a spreadsheet): a\r\n"
+    "                         row with the time for each change of one of them\r\n"
+    "  --record FILE          records the block to a new FILE: each new content\r\n"
+    "                         every --every SECONDS (0.1), until --for SECONDS have\r\n"
+    "                         passed or Ctrl+C; --append goes on with a recording\r\n"
     "Modifiers:\r\n"
     "  --json                 JSON, UTF-8, one line per print: the table, with\r\n"
     "                         --status the two numbers, with --get each value;\r\n"
@@ -81,15 +92,21 @@ constexpr char kUsage[] =
     "  --version              \"ridava-dump\" and the version\r\n"
     "  --                     ends the options (for a FILE or a NAME that starts\r\n"
     "                         with \"-\"); without --save, what follows are NAMEs\r\n"
+    "SOURCE: --recording FILE reads a recording instead of the block, with its\r\n"
+    "recorded times: a print takes its last frame, or --at TIME (seconds from the\r\n"
+    "start, or a time as --json writes it) the frame then, or --frame N frame N;\r\n"
+    "a watch or --csv takes every frame, or one each SECONDS; --info sums it up.\r\n"
     "A console shows the text as Unicode, whatever its code page; a file or a pipe\r\n"
     "gets the bytes as they are, or UTF-8 with --utf8 or --json. Bytes that are no\r\n"
     "character of the code page become U+FFFD, with a note on standard error.\r\n"
-    "Ctrl+C abandons a save (3, FILE as it was) and ends a watch (0); a second\r\n"
-    "Ctrl+C ends either at once, as it ends a plain print.\r\n"
-    "Exit codes: 0 printed or saved; 1 no block, or its content is empty;\r\n"
-    "2 bad usage; 3 FILE or standard output cannot be written (a print whose\r\n"
-    "reader went away, without a message); 4 a NAME of --get is not in the table\r\n"
-    "(nothing printed, each such NAME on standard error); 5 not enough memory.\r\n";
+    "Ctrl+C abandons a save (3, FILE as it was) and ends a watch or a recording\r\n"
+    "(0); a second Ctrl+C ends either at once, as it ends a plain print.\r\n"
+    "Exit codes: 0 printed, saved or recorded; 1 no block, or its content is empty\r\n"
+    "(or no such frame); 2 bad usage; 3 FILE cannot be read or written, or standard\r\n"
+    "output cannot be written (a print whose reader went away, without a message);\r\n"
+    "4 a NAME of --get is not in the table (nothing printed, each such NAME on\r\n"
+    "standard error); 5 not enough memory; 12 FILE is not a recording this program\r\n"
+    "reads; 13 the recording is damaged.\r\n";
 
 // The command line: one mode at most (none, --raw, --status, --save,
 // --get, --watch), --raw also with --watch; the modifiers --json, --utf8,
@@ -100,11 +117,25 @@ const std::vector<Option> kOptions = {
     {L"--save", false, Takes::One, L"FILE", {},
      {L"--watch", L"--get", L"--json", L"--utf8", L"--changes", L"--codepage"}, false},
     {L"--get", false, Takes::OneOrMore, L"NAME", {}, {L"--watch"}, false},
-    {L"--watch", false, Takes::One, L"SECONDS", {}, {}, false},
+    {L"--watch", false, Takes::Optional, L"SECONDS", {}, {}, false},
     {L"--json", false, Takes::Nothing, nullptr, {}, {}, false},
     {L"--utf8", false, Takes::Nothing, nullptr, {}, {}, false},
     {L"--changes", false, Takes::Nothing, nullptr, {L"--watch"}, {}, false},
     {L"--codepage", false, Takes::One, L"N", {}, {}, false},
+    {L"--csv", false, Takes::OneOrMore, L"NAME", {},
+     {L"--raw", L"--status", L"--save", L"--get", L"--json", L"--utf8", L"--changes"}, false},
+    {L"--record", false, Takes::One, L"FILE", {},
+     {L"--raw", L"--status", L"--save", L"--get", L"--watch", L"--json", L"--utf8", L"--changes", L"--codepage",
+      L"--csv", L"--recording"}, false},
+    {L"--every", false, Takes::One, L"SECONDS", {L"--record"}, {}, false},
+    {L"--for", false, Takes::One, L"SECONDS", {L"--record"}, {}, false},
+    {L"--append", false, Takes::Nothing, nullptr, {L"--record"}, {}, false},
+    {L"--recording", false, Takes::One, L"FILE", {}, {}, false},
+    {L"--info", false, Takes::Nothing, nullptr, {L"--recording"},
+     {L"--raw", L"--status", L"--save", L"--get", L"--watch", L"--json", L"--utf8", L"--changes", L"--codepage",
+      L"--csv", L"--at", L"--frame"}, false},
+    {L"--at", false, Takes::One, L"TIME", {L"--recording"}, {L"--frame", L"--watch", L"--csv"}, false},
+    {L"--frame", false, Takes::One, L"N", {L"--recording"}, {L"--watch", L"--csv"}, false},
     {L"--help", false, Takes::Nothing, nullptr, {}, {}, true},
     {L"--version", false, Takes::Nothing, nullptr, {}, {}, true},
 };
@@ -162,26 +193,67 @@ int main()
     else
         SetOutputText(CodePageDecoder(code_page), Has(given, L"--utf8"));
     const DisplayMode mode = Has(given, L"--raw") ? Raw : Grouped;
-    if (Has(given, L"--save")) {
-        const std::wstring& path = given[L"--save"][0];
+    if (Has(given, L"--record")) {
+        double every = 0.1, for_seconds = 0;
+        for (const auto& [name, value] : {std::pair{L"--every", &every}, std::pair{L"--for", &for_seconds}}) {
+            if (Has(given, name) && !ParseSeconds(given[name][0], *value))
+                return BadUsage(Utf8(name) + " takes a number of seconds from 0.05 to 86400, not \"" +
+                                Utf8(given[name][0]) + "\"");
+        }
+        const std::wstring& path = given[L"--record"][0];
         if (path.empty())
-            return BadUsage("--save takes FILE, not an empty name");
-        CatchStop(); // Ctrl+C: clean up, then stop
-        return Save(path);
+            return BadUsage("--record takes FILE, not an empty name");
+        CatchStop(); // Ctrl+C or a closed console: the normal end of a recording
+        return Record(path, every, for_seconds, Has(given, L"--append"));
     }
-    if (Has(given, L"--watch")) {
-        const std::wstring& text = given[L"--watch"][0];
+    const bool recording = Has(given, L"--recording");
+    if (recording) {
+        const std::wstring& path = given[L"--recording"][0];
+        if (path.empty())
+            return BadUsage("--recording takes FILE, not an empty name");
+        if (const int code = OpenRecordingFile(path))
+            return code;
+        if (Has(given, L"--info"))
+            return PrintRecordingInfo();
+    }
+    if (Has(given, L"--watch") || Has(given, L"--csv")) {
+        // SECONDS: how often the block is read; over a recording, how often
+        // a frame is taken from it (left out: every frame).
         double seconds = 0;
-        if (!ParseSeconds(text, seconds))
-            return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(text) + "\"");
+        if (Has(given, L"--watch") && !given[L"--watch"].empty()) {
+            const std::wstring& text = given[L"--watch"][0];
+            if (!ParseSeconds(text, seconds))
+                return BadUsage("--watch takes a number of seconds from 0.05 to 86400, not \"" + Utf8(text) + "\"");
+        } else if (!recording) {
+            return BadUsage(Has(given, L"--watch") ? "--watch takes SECONDS (it may be left out only with --recording)"
+                                                   : "--csv needs --watch SECONDS, or --recording");
+        }
         CatchStop(); // Ctrl+C: the normal end of a watch
+        const WatchSource source = recording ? RecordedFrames(seconds) : LiveBlock(seconds);
+        if (Has(given, L"--csv")) {
+            SetOutputText(kBytesDecoder, true); // UTF-8 already
+            return RunWatch(source, CsvPrinter(given[L"--csv"], code_page, recording ? RecordingStart() : -1),
+                            WriteToOutput, true);
+        }
         WatchFormat format;
         format.mode = mode;
         if (json)
             format.kind = Has(given, L"--changes") ? JsonChangesWatch : JsonWatch;
         else if (Has(given, L"--changes"))
             format.kind = ChangesWatch;
-        return RunWatch(LiveBlock(seconds), TextPrinter(format, code_page), WriteToOutput, WatchNeedsTable(format));
+        return RunWatch(source, TextPrinter(format, code_page), WriteToOutput, WatchNeedsTable(format));
+    }
+    if (recording) {
+        if (const int code = ChooseRecordedFrame(Has(given, L"--at") ? &given[L"--at"][0] : nullptr,
+                                                 Has(given, L"--frame") ? &given[L"--frame"][0] : nullptr))
+            return code;
+    }
+    if (Has(given, L"--save")) {
+        const std::wstring& path = given[L"--save"][0];
+        if (path.empty())
+            return BadUsage("--save takes FILE, not an empty name");
+        CatchStop(); // Ctrl+C: clean up, then stop
+        return Save(path);
     }
     if (Has(given, L"--get"))
         return PrintValues(given[L"--get"], code_page, json);

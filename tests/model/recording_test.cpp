@@ -203,7 +203,7 @@ TEST(Recording, RefusesDamageWithItsReason)
         RecordingWriter w;
         std::size_t keep = 0, cut = 0;
         std::string error;
-        EXPECT_FALSE(ResumeRecording(c.file.data(), c.file.size(), w, keep, cut, error)) << c.name;
+        EXPECT_EQ(int(ResumeRecording(c.file.data(), c.file.size(), w, keep, cut, error)), int(c.status)) << c.name;
         EXPECT_EQ(error, read.error) << c.name;
     }
 }
@@ -262,7 +262,7 @@ TEST(Recording, AnAppendTrimsATornEndAndContinuesWithDeltas)
     RecordingWriter w;
     std::size_t keep = 0, cut = 0;
     std::string error;
-    ASSERT_TRUE(ResumeRecording(torn.data(), torn.size(), w, keep, cut, error)) << error;
+    ASSERT_EQ(int(ResumeRecording(torn.data(), torn.size(), w, keep, cut, error)), int(RecordingStatus::Cut)) << error;
     EXPECT_EQ(keep, ends[frames.size() - 2]);
     EXPECT_EQ(cut, 7u);
     ByteString appended = torn.substr(0, keep);
@@ -277,7 +277,7 @@ TEST(Recording, AnAppendTrimsATornEndAndContinuesWithDeltas)
     ExpectFrames(read.frames, frames, frames.size(), "appended");
 
     // A file whose header was torn starts again from its header.
-    ASSERT_TRUE(ResumeRecording(file.data(), 5, w, keep, cut, error));
+    ASSERT_EQ(int(ResumeRecording(file.data(), 5, w, keep, cut, error)), int(RecordingStatus::Cut));
     EXPECT_EQ(keep, 0u);
     EXPECT_EQ(cut, 5u);
 }
