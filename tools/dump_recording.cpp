@@ -149,13 +149,21 @@ int ChooseRecordedFrame(const std::wstring* at, const std::wstring* frame)
     try {
         RecordingCursor c;
         OpenRecording(recording.data(), recording.size(), c);
+        // The cursor's frame is the base of the next delta: it is taken
+        // only once no frame is read after it, and copied for --at, which
+        // knows its frame only once the next one is past the point.
         RecordedFrame chosen;
         std::size_t number = 0;
         while (NextFrame(c)) {
-            if (at ? c.frame.utc_ms > point : c.frames > wanted)
+            if (at && c.frame.utc_ms > point)
                 break;
-            chosen = std::move(c.frame);
             number = c.frames;
+            if (!at && number == wanted) {
+                chosen = std::move(c.frame);
+                break;
+            }
+            if (at)
+                chosen = c.frame;
         }
         UseRecordedFrame(std::move(chosen), number);
     } catch (const std::bad_alloc&) {
@@ -188,7 +196,7 @@ WatchSource RecordedFrames(double seconds)
             if (step == 0) {
                 if (!NextFrame(r->cursor))
                     return SourceRead::End;
-                frame = std::move(r->cursor.frame);
+                frame = r->cursor.frame; // the cursor keeps it: the base of the next delta
                 time = {frame.utc_ms, frame.offset_minutes};
             } else {
                 if (frame_count == 0 || r->next > last.utc_ms)
@@ -199,7 +207,7 @@ WatchSource RecordedFrames(double seconds)
                         break;
                     if (r->cursor.frame.utc_ms > r->next)
                         break;
-                    r->in_force = std::move(r->cursor.frame);
+                    r->in_force = r->cursor.frame;
                     r->ahead = false;
                 }
                 frame = r->in_force;
