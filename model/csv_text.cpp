@@ -45,7 +45,10 @@ ByteString CsvRecord(ClockTime time, std::int64_t start_ms, const std::vector<st
             continue;
         decoded.clear();
         Decode(decoder, *value, decoded, replacements);
-        AppendCsvField(out, decoded);
+        if (decoded.empty())
+            out += "\"\""; // present, and empty: not an absent value
+        else
+            AppendCsvField(out, decoded);
     }
     out += "\r\n";
     return out;

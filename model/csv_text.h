@@ -21,7 +21,7 @@ ByteString CsvHeader(const std::vector<std::string>& names);
 
 // One record: the time, the seconds since `start_ms` with three decimals,
 // then each value decoded through `decoder` (adding its U+FFFD characters
-// to `replacements`); an absent value is an empty field.
+// to `replacements`); an absent value is an empty field, an empty one "".
 ByteString CsvRecord(ClockTime time, std::int64_t start_ms, const std::vector<std::optional<std::string_view>>& values,
                      const Decoder& decoder, std::size_t& replacements);
 
