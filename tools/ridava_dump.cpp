@@ -101,12 +101,12 @@ constexpr char kUsage[] =
     "character of the code page become U+FFFD, with a note on standard error.\r\n"
     "Ctrl+C abandons a save (3, FILE as it was) and ends a watch or a recording\r\n"
     "(0); a second Ctrl+C ends either at once, as it ends a plain print.\r\n"
-    "Exit codes: 0 printed, saved or recorded; 1 no block, or its content is empty\r\n"
-    "(or no such frame); 2 bad usage; 3 FILE cannot be read or written, or standard\r\n"
-    "output cannot be written (a print whose reader went away, without a message);\r\n"
-    "4 a NAME of --get is not in the table (nothing printed, each such NAME on\r\n"
-    "standard error); 5 not enough memory; 12 FILE is not a recording this program\r\n"
-    "reads; 13 the recording is damaged.\r\n";
+    "Exit codes: 0 printed or saved, or recorded; 1 no block, or its content is\r\n"
+    "empty (or no such frame); 2 bad usage; 3 FILE or standard output cannot be\r\n"
+    "written (a print whose reader went away, without a message), or FILE cannot\r\n"
+    "be read; 4 a NAME of --get is not in the table (nothing printed, each such\r\n"
+    "NAME on standard error); 5 not enough memory; 12 FILE is not a recording this\r\n"
+    "program reads; 13 the recording is damaged.\r\n";
 
 // The command line: one mode at most (none, --raw, --status, --save,
 // --get, --watch), --raw also with --watch; the modifiers --json, --utf8,
