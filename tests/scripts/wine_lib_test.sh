@@ -7,6 +7,7 @@
 #   behind.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -16,21 +17,10 @@ fail() {
 }
 
 # --- a comma for a decimal mark ---
-comma_locale=de_DE.UTF-8
-if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
-    $sudo localedef -i de_DE -f UTF-8 "$comma_locale" ||
-        { echo "FAIL: cannot make the locale $comma_locale with localedef"; exit 1; }
-fi
-mark=$(LC_ALL=$comma_locale bash -c 'echo "$EPOCHREALTIME"')
-case $mark in
-*,*) ;;
-*) echo "FAIL: bash writes the time as $mark under $comma_locale: no comma, so this test shows nothing"; exit 1 ;;
-esac
+problem=$(comma_locale_ready) || { echo "FAIL: $problem"; exit 1; }
 
-# Each case runs in a bash of that locale with wine.sh sourced; it prints
-# what it measured, in whole tenths of a second.
+# Each case runs in a bash of that locale with wine.sh sourced, and $0 the
+# test's temporary folder.
 in_comma_locale() {
     LC_ALL=$comma_locale bash -c '. "$2/scripts/lib/wine.sh"; eval "$1"' "$tmp" "$1" "$root"
 }
@@ -62,7 +52,6 @@ TMPDIR=$tmp/tmpdir PATH=$tmp/fake:$PATH bash -c '. "$1/scripts/lib/wine.sh"
     trap "xvfb_stop; exit 143" TERM
     xvfb_start "$2/xvfb.log"' _ "$root" "$tmp" &
 shell=$!
-. "$root/scripts/lib/wine.sh"
 wait_until 10 eval 'pgrep -f -P "$shell" "sleep 60" >/dev/null' ||
     fail "the stand-in Xvfb did not start"
 kill -TERM "$shell"
