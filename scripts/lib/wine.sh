@@ -3,6 +3,8 @@
 #
 #   $wine, $wineserver      wine64 and its server: from PATH, else where
 #                           Debian's wine64 package puts them
+#   now_microseconds        the time since the epoch in microseconds, in any
+#                           locale
 #   wait_until SECONDS COMMAND...
 #                           runs COMMAND every 0.1 s until it succeeds (0) or
 #                           SECONDS (whole) have passed (1); COMMAND runs
@@ -28,11 +30,17 @@
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 
+# Microseconds since the epoch. Bash writes $EPOCHREALTIME with the
+# locale's decimal mark (a comma under de_DE.UTF-8): only its digits count.
+now_microseconds() {
+    echo "${EPOCHREALTIME//[!0-9]/}"
+}
+
 wait_until() {
-    local now deadline=$((${EPOCHREALTIME/./} + $1 * 1000000)) # microseconds
+    local now deadline=$(($(now_microseconds) + $1 * 1000000))
     shift
     until "$@"; do
-        now=${EPOCHREALTIME/./}
+        now=$(now_microseconds)
         [ "$now" -lt "$deadline" ] || return 1
         sleep 0.1
     done
@@ -66,24 +74,23 @@ wineserver_stop() {
 
 xvfb_pid= xvfb_log= xvfb_log_is_ours=
 xvfb_start() {
-    local out display
+    local display= fd status=0
     xvfb_log=${1:-} xvfb_log_is_ours=
     if [ -z "$xvfb_log" ]; then
         xvfb_log=$(mktemp) || return 1
         xvfb_log_is_ours=1
     fi
-    out=$(mktemp) || return 1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" </dev/null >"$xvfb_log" 2>&1 &
+    # Xvfb writes its display number to a pipe once it listens, and that pipe
+    # closes when it ends: no file to leave behind, whenever this shell ends.
+    exec {fd}< <(exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>&1 </dev/null >"$xvfb_log" 2>&1)
     xvfb_pid=$!
-    # The display number, written by Xvfb once it listens; or its end.
-    wait_until 30 eval '[ -s "$out" ] || process_gone "$xvfb_pid"' || true
-    display=$(tr -d '\n' <"$out")
-    rm -f "$out"
+    read -r -t 30 -u "$fd" display || status=$?
+    exec {fd}<&-
     if [ -z "$display" ]; then
-        if process_gone "$xvfb_pid"; then
-            echo "Xvfb did not start; its messages:" >&2
-        else
+        if [ "$status" -gt 128 ]; then
             echo "Xvfb gave no display within 30 s; its messages:" >&2
+        else
+            echo "Xvfb did not start; its messages:" >&2
         fi
         sed 's/^/  /' "$xvfb_log" >&2
         stop_process "$xvfb_pid"

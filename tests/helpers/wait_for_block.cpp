@@ -1,9 +1,12 @@
 // wait-for-block: waits until a running Quillon shows a block, that is until
 // its status line turns from the title to "Total ...", which it does for
-// every non-empty block (also one whose grouped view is empty). Prints that
-// status line and exits 0; exits 1 when no window showed a block within the
-// given number of seconds. Used by scripts/run before its screenshot, and by
-// the release's test.
+// every non-empty block (also one whose grouped view is empty), and the
+// window, shown, has painted it: no part of it or of its children is left
+// to paint, and its thread has come back to its message loop since (two
+// round trips of a sent message), where Wine puts the painted bits on the
+// screen. Prints that status line and exits 0; exits 1 when no window showed
+// a block within the given number of seconds. Used by scripts/run before its
+// screenshot, and by the release's test.
 //
 //   wait-for-block SECONDS [--empty] [--print-pane] [--close]
 //
@@ -37,6 +40,27 @@ std::string TextOf(HWND window)
     return text;
 }
 
+// Whether WINDOW and each of its children has nothing left to paint.
+bool Painted(HWND window)
+{
+    if (GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!Painted(child))
+            return false;
+    }
+    return true;
+}
+
+// Returns once WINDOW's thread has handled a message sent to it, which it
+// does from its message loop: whatever it was handling before, a paint
+// included, is done.
+bool RoundTrip(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,13 +73,14 @@ int main(int argc, char** argv)
         print_pane |= std::strcmp(argv[i], "--print-pane") == 0;
         close |= std::strcmp(argv[i], "--close") == 0;
     }
-    for (int i = 0; i < seconds * 20; ++i, Sleep(50)) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    bool shown = false;
+    for (;; Sleep(50)) {
         HWND window = FindWindowA("QUILLON", nullptr);
         HWND status = window ? FindWindowExA(window, nullptr, "msctls_statusbar32", nullptr) : nullptr;
         const std::string line = status ? TextOf(status) : std::string();
-        if (status && (empty || line.rfind("Total ", 0) == 0)) {
-            RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-            Sleep(300); // let it paint
+        shown = status && (empty || line.rfind("Total ", 0) == 0) && IsWindowVisible(window);
+        if (shown && Painted(window) && RoundTrip(window) && RoundTrip(window) && Painted(window)) {
             std::printf("Quillon shows: %s\n", line.c_str());
             if (print_pane) {
                 const std::string pane = TextOf(FindWindowExA(window, nullptr, "EDIT", nullptr));
@@ -66,7 +91,13 @@ int main(int argc, char** argv)
                 PostMessageA(window, WM_CLOSE, 0, 0);
             return 0;
         }
+        if (GetTickCount64() >= deadline)
+            break;
     }
-    std::fprintf(stderr, "wait-for-block: no Quillon window showed a block within %d s\n", seconds);
+    if (shown)
+        std::fprintf(stderr, "wait-for-block: a Quillon window shows a block but did not finish painting it within %d s\n",
+                     seconds);
+    else
+        std::fprintf(stderr, "wait-for-block: no Quillon window showed a block within %d s\n", seconds);
     return 1;
 }

@@ -68,3 +68,23 @@ session_leave() {
     [ -z "$own_session" ] || wineserver_stop
     xvfb_stop
 }
+
+# A locale whose decimal mark is a comma, in which bash writes
+# $EPOCHREALTIME as 1797139518,129190: made with localedef when the system
+# lacks it. Sets comma_locale; returns 1 (with a message) when it cannot.
+comma_locale=de_DE.UTF-8
+comma_locale_ready() {
+    local sudo= mark
+    if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+        [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
+        $sudo localedef -i de_DE -f UTF-8 "$comma_locale" || {
+            echo "cannot make the locale $comma_locale with localedef"
+            return 1
+        }
+    fi
+    mark=$(LC_ALL=$comma_locale bash -c 'echo "$EPOCHREALTIME"')
+    case $mark in
+    *,*) ;;
+    *) echo "bash writes the time as $mark under $comma_locale, without a comma" && return 1 ;;
+    esac
+}

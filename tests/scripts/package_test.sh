@@ -3,9 +3,12 @@
 # whose path has a space, built later, from files with other time stamps)
 # gives byte-identical zips; the zip holds exactly the release's files; and,
 # unpacked outside the build tree, its ridava-host publishes a file and its
-# Quillon shows it. A tree with changes is refused, and with --allow-dirty
-# gives a release marked -dirty. Runs under the Wine session of scripts/test
-# (WINEPREFIX, DISPLAY), or starts its own.
+# Quillon shows it; no program holds the folder it was built in. A tree
+# without .git, given SOURCE_DATE_EPOCH, gives the same zip; a .git that git
+# refuses ends it with 4; a tree with changes is refused, and with
+# --allow-dirty gives a release marked -dirty; a failed build ends it with 1.
+# Runs under the Wine session of scripts/test (WINEPREFIX, DISPLAY), or
+# starts its own.
 #
 # The copies are of the tree as it stands, committed in a repository of
 # their own, so the test gives the same answer whether or not this tree has
@@ -14,7 +17,14 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/scripts/lib.sh"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
+cleanup() {
+    exec 7>&- 2>/dev/null
+    session_leave
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+session_join || { echo "FAIL: no Wine session: Xvfb or scripts/wine-prefix failed"; exit 1; }
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -27,9 +37,12 @@ fail() {
 first=$tmp/first
 second="$tmp/second copy with space"
 mkdir -p "$first"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done | tar -c --null -T - -f -) |
-    tar -x -C "$first"
+(
+    set -o pipefail
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done | tar -c --null -T - -f -) |
+        tar -x -C "$first"
+) || { echo "FAIL: the tree could not be copied to $first"; exit 1; }
 commit_time=$(git -C "$root" log -1 --format=%cI)
 (
     cd "$first"
@@ -91,27 +104,36 @@ done
 grep -q "Shift_JIS" "$release/README.txt" || fail "README.txt does not say that values must be Shift_JIS"
 "$root/tests/scripts/release_files_test.sh" "$release" "$release/README.txt" || fail "the release's headers or README.txt"
 [ "$(tr -d '\r' <"$release/LICENSE.txt")" = "$(cat "$root/LICENSE")" ] || fail "LICENSE.txt is not LICENSE"
+# The release was built in $first: no program may hold that path (nor this
+# checkout's).
 for exe in Quillon ridava-host ridava-dump; do
     x86_64-w64-mingw32-nm "$release/$exe.exe" 2>&1 | grep -q "no symbols" || fail "$exe.exe carries symbols"
-    strings -a "$release/$exe.exe" | grep -qF "$root" && fail "$exe.exe holds the build path $root"
+    held=$(strings -a "$release/$exe.exe" | grep -F -e "$first" -e "$root") && fail "$exe.exe holds the build path: $held"
 done
 
-export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 printf 'fruit.apple\tred\nveg.leek\tgreen\n' >"$tmp/block.txt"
 start_host "$release/ridava-host.exe" --text "$tmp/block.txt" || fail "the unpacked host did not publish: $(cat "$tmp/host.out")"
 "$root/scripts/wine-run" "$release/Quillon.exe" 7>&- &
 viewer=$!
-shown=$("$root/scripts/wine-run" "$root/build/windows/wait-for-block.exe" 60 --print-pane --close 7>&- | tr -d '\r')
+# Runs a Windows program and prints its output without CRs; its exit code is
+# the function's.
+run_program() {
+    local status=0
+    "$root/scripts/wine-run" "$@" >"$tmp/program.out" 7>&- || status=$?
+    tr -d '\r' <"$tmp/program.out"
+    return "$status"
+}
+shown=$(run_program "$root/build/windows/wait-for-block.exe" 60 --print-pane --close) || fail "wait-for-block exited with $?"
 expected_pane=$'Quillon shows: Total 37 byte(s) / 33 byte(s) in use.\napple: red\nid: fruit\n\nid: veg\nleek: green'
 [ "$shown" = "$expected_pane" ] || fail "the unpacked Quillon shows: $shown"
 # Its ridava-dump gives scripts the same block: the table as JSON, one value,
 # and its own version.
-json=$("$root/scripts/wine-run" "$release/ridava-dump.exe" --json 7>&- | tr -d '\r')
+json=$(run_program "$release/ridava-dump.exe" --json) || fail "the unpacked ridava-dump --json exited with $?"
 [ "$json" = '{"total":37,"in_use":33,"groups":{"fruit":{"apple":"red","id":"fruit"},"veg":{"id":"veg","leek":"green"}}}' ] ||
     fail "the unpacked ridava-dump --json printed: $json"
-value=$("$root/scripts/wine-run" "$release/ridava-dump.exe" --get veg.leek fruit.id 7>&- | tr -d '\r')
+value=$(run_program "$release/ridava-dump.exe" --get veg.leek fruit.id) || fail "the unpacked ridava-dump --get exited with $?"
 [ "$value" = $'green\nfruit' ] || fail "the unpacked ridava-dump --get printed: $value"
-dump_version=$("$root/scripts/wine-run" "$release/ridava-dump.exe" --version 7>&- | tr -d '\r')
+dump_version=$(run_program "$release/ridava-dump.exe" --version) || fail "the unpacked ridava-dump --version exited with $?"
 [ "$dump_version" = "ridava-dump $version" ] || fail "the unpacked ridava-dump --version printed: $dump_version"
 # The host's input ends first: outside a test session each wine-run waits
 # for the prefix's server, which a running host would keep up.
@@ -123,9 +145,28 @@ ended_within 60 "$viewer" || fail "the unpacked Quillon did not end with 0 in ti
 QUILLON_PROGRAMS_DIR="Z:${release//\//\\}" "$root/scripts/wine-run" "$root/build/windows/version_win_tests.exe" >"$tmp/version.log" 2>&1 ||
     { cat "$tmp/version.log"; fail "version resources of the unpacked programs"; }
 
+# --- a tree without .git, given SOURCE_DATE_EPOCH: the same release ---
+cp "$zip" "$tmp/from-the-checkout.zip"
+mv "$first/.git" "$tmp/git-aside"
+no_git_zip=$(SOURCE_DATE_EPOCH=$(git -C "$tmp/git-aside" log -1 --format=%ct) "$first/scripts/package" 2>"$tmp/no-git.log") ||
+    { cat "$tmp/no-git.log"; fail "scripts/package in a tree without .git"; }
+mv "$tmp/git-aside" "$first/.git"
+cmp -s "$no_git_zip" "$tmp/from-the-checkout.zip" || fail "a tree without .git gives another zip: $no_git_zip"
+
 # --- a tree with changes: refused, or built marked -dirty ---
 echo "a change" >>"$first/README.md"
 echo "not yet added" >"$first/stray.txt"
+# A .git that git refuses (as for "dubious ownership") is an error, even
+# with SOURCE_DATE_EPOCH: never a tree taken for clean.
+mkdir "$tmp/refusing-git"
+printf '#!/bin/sh\necho "fatal: detected dubious ownership in repository (a stand-in)" >&2\nexit 128\n' >"$tmp/refusing-git/git"
+chmod +x "$tmp/refusing-git/git"
+status=0
+SOURCE_DATE_EPOCH=1 PATH=$tmp/refusing-git:$PATH "$first/scripts/package" >"$tmp/refused.out" 2>"$tmp/refused.log" || status=$?
+[ "$status" -eq 4 ] || fail "a .git that git refuses: exit code $status, expected 4: $(cat "$tmp/refused.log")"
+grep -q "git cannot read the checkout .*dubious ownership" "$tmp/refused.log" ||
+    fail "a .git that git refuses: no reason given: $(cat "$tmp/refused.log")"
+[ ! -s "$tmp/refused.out" ] || fail "a .git that git refuses: a zip was printed: $(cat "$tmp/refused.out")"
 status=0
 "$first/scripts/package" >"$tmp/dirty.out" 2>"$tmp/dirty.log" || status=$?
 [ "$status" -eq 3 ] || fail "a dirty tree: exit code $status, expected 3: $(cat "$tmp/dirty.log")"
@@ -139,6 +180,16 @@ dirty_zip=$("$first/scripts/package" --allow-dirty 2>"$tmp/dirty.log") ||
 [ "$(members "$dirty_zip")" = "$(expected_members "Quillon-$version-dirty")" ] ||
     fail "members of the dirty zip: $(members "$dirty_zip")"
 [ ! -e "$first/build/windows" ] || fail "scripts/package made build/windows"
+# A build that fails (make's own code is 2) ends it with 1, as its header says.
+mkdir "$tmp/failing-build"
+printf '#!/bin/sh\n[ "$1" != --build ] || { echo "make: *** [all] Error 2 (a stand-in)" >&2; exit 2; }\nexec %q "$@"\n' \
+    "$(command -v cmake)" >"$tmp/failing-build/cmake"
+chmod +x "$tmp/failing-build/cmake"
+status=0
+PATH=$tmp/failing-build:$PATH "$first/scripts/package" --allow-dirty >"$tmp/failed.out" 2>"$tmp/failed.log" || status=$?
+[ "$status" -eq 1 ] || fail "a failed build: exit code $status, expected 1: $(cat "$tmp/failed.log")"
+grep -q "scripts/package: the build failed" "$tmp/failed.log" || fail "a failed build: no message: $(cat "$tmp/failed.log")"
+[ ! -s "$tmp/failed.out" ] || fail "a failed build printed a zip: $(cat "$tmp/failed.out")"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$dirty_zip" "$tmp/dirty"
 dirty_release=$tmp/dirty/Quillon-$version-dirty
 tr -d '\r' <"$dirty_release/README.txt" | head -n 1 | grep -qx $'\xef\xbb\xbfQuillon '"$version-dirty" ||

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # scripts/run as people use it, headless: interrupted with Ctrl+C at two
 # moments and run again with another file, given a relative FILE from
-# another folder, a block whose grouped view is empty, an empty block, a
-# host that fails, two runs at once, a lock left held by what a killed run
-# started, each other way a run ends early with its own code (bad usage, no
-# display, Xvfb failing, the host ending before the window shows, the
-# screenshot failing), and the time a run takes to return after its
-# screenshot. Every process a run starts carries a tag in its environment;
-# after each case none of them may be left.
+# another folder in a locale whose decimal mark is a comma, a block whose
+# grouped view is empty, an empty block, a host that fails, two runs at once,
+# a lock left held by what a killed run started, each other way a run ends
+# early with its own code (bad usage, no display, Xvfb failing, the host
+# ending before the window shows, the build failing, the host failing or
+# never saying it published, Quillon failing with and without a display, no
+# Marlett font, the screenshot failing), and the time a run takes to return
+# after its screenshot. Every process a run starts carries a tag in its
+# environment; after each case none of them may be left, and build/run holds
+# only what README names.
 set -u
 set -m # each background run gets its own process group, as a terminal's job does
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,9 +29,17 @@ left_running() {
     tagged_processes "$tag"
 }
 
+# After each case: nothing the run started still runs, and build/run holds
+# only what README names.
 expect_nothing_left() {
-    local left
+    local left name
     left=$(wait_until_untagged 10 "$tag") || fail "$1: still running: $left"
+    for name in $(ls -A "$root/build/run" 2>/dev/null); do
+        case $name in
+        lock | wineprefix | wineprefix.lock | xvfb.log | import.log) ;;
+        *) fail "$1: build/run keeps $name" ;;
+        esac
+    done
 }
 
 run() {
@@ -80,10 +91,14 @@ for moment in "the host has published" "the window shows the block"; do
     expect_nothing_left "the run after Ctrl+C when $moment"
 done
 
-# --- a relative FILE is taken from the caller's folder ---
-output=$(cd "$tmp" && run --text second.txt 2>&1)
-echo "$output" | grep -qxF "Quillon shows: $second_status" || fail "relative FILE: $output"
-expect_nothing_left "relative FILE"
+# --- a relative FILE is taken from the caller's folder; in a locale whose
+# decimal mark is a comma, every wait still waits ---
+problem=$(comma_locale_ready) || fail "no comma locale: $problem"
+output=$(cd "$tmp" && LC_ALL=$comma_locale run --text second.txt 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "relative FILE under $comma_locale: exit code $status: $output"
+echo "$output" | grep -qxF "Quillon shows: $second_status" || fail "relative FILE under $comma_locale: $output"
+expect_nothing_left "relative FILE under $comma_locale"
 
 # --- blocks that show no group: a line without a dot, and no content ---
 for file in no-group.txt empty.txt; do
@@ -121,7 +136,9 @@ kill -0 "$pid" 2>/dev/null || fail "two runs: the first run ended early"
 holders=$(fuser "$root/build/run/lock" 2>/dev/null | wc -w)
 [ "$holders" -eq 1 ] || fail "two runs: the lock is held by $holders processes: $(fuser -v "$root/build/run/lock" 2>&1)"
 kill -INT -- -"$pid"
-ended_within 60 "$pid"
+status=0
+ended_within 60 "$pid" || status=$?
+[ "$status" -eq 130 ] || fail "two runs: Ctrl+C ended the first with $status, expected 130: $(cat "$out")"
 expect_nothing_left "two runs"
 
 # --- each other way a run ends early: its own code and message ---
@@ -179,6 +196,42 @@ status=0
 ended_within 60 "$pid" || status=$?
 expect_end "the host ends after publishing" 7 "the host stopped before the window showed its block" "$status" "$(cat "$out")"
 
+# A build that fails (make's own code is 2) ends the run with 1.
+fake cmake "[ \"\$1\" != --build ] || { echo 'make: *** [all] Error 2 (a stand-in)' >&2; exit 2; }
+exec $(command -v cmake) \"\$@\""
+output=$(fake_run --text "$tmp/first.txt" 2>&1)
+expect_end "the build fails" 1 "scripts/run: the build failed" $? "$output"
+rm "$tmp/fake/cmake"
+
+# Wine's programs failing: a stand-in wine64, first on PATH, runs the real
+# one for everything but the program a case names. The host that never says
+# it published is a real Wine program that waits, given a deadline of 5 s.
+while IFS='|' read -r name code text program stand_in; do
+    fake wine64 "case \$1 in *$program) $stand_in ;; esac
+exec $wine \"\$@\""
+    output=$(QUILLON_PUBLISH_DEADLINE=5 fake_run --text "$tmp/first.txt" 2>&1)
+    expect_end "$name" "$code" "$text" $? "$output"
+done <<CASES
+the host ends without publishing|10|the host ended without publishing (exit code 1)|ridava-host.exe|echo "ridava-host: a stand-in that fails" >&2; exit 1
+the host never says it published|10|the host did not say it published within 5 s|ridava-host.exe|exec $wine "$root/build/windows/wait-for-block.exe" 300
+Quillon cannot create its window|11|Quillon failed (exit code 1: its window could not be created) before its window showed the block|Quillon.exe|exit 1
+CASES
+# With a display, the run waits for Quillon: its failure ends the run with
+# 11 too, not 0.
+xvfb_start "$tmp/xvfb.log" || fail "no display for the run with a display"
+output=$(PATH=$tmp/fake:$PATH env QUILLON_TEST_TAG="$tag" "$root/scripts/run" --text "$tmp/first.txt" 2>&1)
+expect_end "Quillon fails on a display" 11 "Quillon failed (exit code 1: its window could not be created)" $? "$output"
+xvfb_stop
+unset DISPLAY
+rm "$tmp/fake/wine64"
+
+# A Wine prefix without Marlett, where it cannot be found: 9, before the
+# window draws its caption buttons as letters. The next run copies it back.
+rm -f "$root/build/run/wineprefix/drive_c/windows/Fonts/marlett.ttf"
+mkdir -p "$tmp/no-fonts"
+output=$(QUILLON_WINE_FONTS=$tmp/no-fonts run --text "$tmp/first.txt" 2>&1)
+expect_end "no Marlett" 9 "Marlett ($tmp/no-fonts/marlett.ttf), the face Wine draws the caption buttons with, cannot be found" $? "$output"
+
 # The screenshot fails three ways; the last good one stays. The first of
 # these runs also finds the lock held by what a run killed outright left
 # behind (not a scripts/run shell): it stops that and goes on.
@@ -216,16 +269,19 @@ CASES
 rm -rf "$tmp/fake"
 
 # --- a headless run returns within seconds of its screenshot ---
+# Each line stamped in microseconds as it arrives.
 log=$tmp/timed.log
-run --text "$tmp/first.txt" 2>&1 | while IFS= read -r line; do echo "$(date +%s.%N) $line"; done >"$log"
-end=$(date +%s.%N)
+run --text "$tmp/first.txt" 2>&1 | while IFS= read -r line; do echo "$(now_microseconds) $line"; done >"$log"
+status=${PIPESTATUS[0]}
+end=$(now_microseconds)
+[ "$status" -eq 0 ] || fail "timed run: exit code $status: $(cat "$log")"
 saved=$(awk -v png="$root/build/quillon.png" '$2 == png { print $1 }' "$log")
 if [ -z "$saved" ]; then
     fail "timed run: no screenshot: $(cat "$log")"
 else
-    after=$(awk -v a="$saved" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
-    echo "returned ${after} s after the screenshot"
-    awk -v t="$after" 'BEGIN { exit !(t < 5) }' || fail "timed run: returned $after s after its screenshot"
+    after=$(((end - saved) / 100000)) # tenths of a second
+    echo "returned $((after / 10)).$((after % 10)) s after the screenshot"
+    [ "$after" -lt 50 ] || fail "timed run: returned $((after / 10)).$((after % 10)) s after its screenshot"
 fi
 expect_nothing_left "timed run"
 
