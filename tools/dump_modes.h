@@ -10,7 +10,15 @@
 
 #include "model/view_text.h"
 
-enum DumpExit { kDone = 0, kNothingToShow = 1, kBadUsage = 2, kCannotWrite = 3, kNamesMissing = 4, kNoMemory = 5 };
+enum DumpExit {
+    kDone = 0,
+    kNothingToShow = 1, // no block, or an empty one
+    kBadUsage = 2,
+    kCannotWrite = 3,   // FILE or standard output
+    kNamesMissing = 4,  // a NAME of --get is not in the table
+    kNoMemory = 5,
+    kNoVersion = 6,     // the program has no version resource to tell
+};
 
 // Bytes to standard output: kDone, or kCannotWrite with the reason (none
 // when the reader went away: nobody is left to tell), or kNoMemory when

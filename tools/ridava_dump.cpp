@@ -88,7 +88,8 @@ constexpr char kUsage[] =
     "Exit codes: 0 printed or saved; 1 no block, or its content is empty;\r\n"
     "2 bad usage; 3 FILE or standard output cannot be written (a print whose\r\n"
     "reader went away, without a message); 4 a NAME of --get is not in the table\r\n"
-    "(nothing printed, each such NAME on standard error); 5 not enough memory.\r\n";
+    "(nothing printed, each such NAME on standard error); 5 not enough memory;\r\n"
+    "6 the program has no version resource (for --version).\r\n";
 
 // The command line: one mode at most (none, --raw, --status, --save,
 // --get, --watch), --raw also with --watch; the modifiers --json, --utf8,
@@ -146,7 +147,7 @@ int main()
         const std::string version = OwnProductVersion();
         if (version.empty()) {
             PrintError(kProgram, "the program has no version resource");
-            return kNothingToShow;
+            return kNoVersion;
         }
         const std::string line = std::string(kProgram) + " " + version + "\r\n";
         return Output(line.data(), line.size());

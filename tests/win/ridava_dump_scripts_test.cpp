@@ -243,6 +243,73 @@ TEST(RidavaDumpScripts, BothProgramsTellTheirVersion)
     EXPECT_TRUE(Contains(both.err, "goes alone")) << both.err;
 }
 
+// A copy of a program beside this test, in `folder`, with every resource
+// taken out: a program without its version resource.
+std::string CopyWithoutResources(const char* program, const std::string& folder)
+{
+    const std::string copy = folder + "\\" + program;
+    if (!CopyFileA(Beside(program).c_str(), copy.c_str(), FALSE))
+        return "<not copied: error " + std::to_string(GetLastError()) + ">";
+    HANDLE update = BeginUpdateResourceA(copy.c_str(), TRUE);
+    if (!update || !EndUpdateResourceA(update, FALSE))
+        return "<resources not taken out: error " + std::to_string(GetLastError()) + ">";
+    return copy;
+}
+
+// When the usage or the version cannot be told, each program ends with a
+// code of its own and says why (ridava-dump, like any print of its own,
+// says nothing to a reader that went away).
+TEST(RidavaDumpScripts, BothProgramsSayWhyTheyCannotTellTheirUsageOrVersion)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "quillon-no-version-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string host = Beside("ridava-host.exe"), dump = Beside("ridava-dump.exe");
+    const std::string bare_host = CopyWithoutResources("ridava-host.exe", folder);
+    const std::string bare_dump = CopyWithoutResources("ridava-dump.exe", folder);
+    const struct {
+        const char* name;
+        const std::string& program;
+        const char* arguments;
+        bool output_gone; // standard output's reader is gone before the program runs
+        DWORD code;
+        std::string err; // all of standard error
+    } cases[] = {
+        {"host, usage to nobody", host, "--help", true, 5, "ridava-host: cannot write the usage to standard output: "},
+        {"host, version to nobody", host, "--version", true, 5,
+         "ridava-host: cannot write the version to standard output: "},
+        {"host without a version", bare_host, "--version", false, 6,
+         "ridava-host: the program has no version resource\r\n"},
+        {"dump, usage to nobody", dump, "--help", true, 3, ""},
+        {"dump, version to nobody", dump, "--version", true, 3, ""},
+        {"dump without a version", bare_dump, "--version", false, 6,
+         "ridava-dump: the program has no version resource\r\n"},
+    };
+    for (const auto& c : cases) {
+        Child child = Start(c.program, c.arguments, CREATE_SUSPENDED);
+        ASSERT_NE(child.process.hProcess, nullptr) << c.name << ": " << c.program << " not started, error "
+                                                   << child.start_error;
+        if (c.output_gone) {
+            CloseHandle(child.output);
+            child.output = nullptr;
+        }
+        ResumeThread(child.process.hThread);
+        std::string out, err;
+        EXPECT_EQ(Finish(child, &out, &err), c.code) << c.name << ": " << err;
+        EXPECT_EQ(out, "") << c.name;
+        if (c.output_gone && c.code == 5) { // the system's reason follows
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << c.name << ": " << err;
+            EXPECT_GT(err.size(), c.err.size() + 2) << c.name << ": " << err;
+        } else {
+            EXPECT_EQ(err, c.err) << c.name;
+        }
+    }
+    DeleteFileA((folder + "\\ridava-host.exe").c_str());
+    DeleteFileA((folder + "\\ridava-dump.exe").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 // A running watch and what it printed so far.
 struct Watcher {
     const char* name = nullptr;

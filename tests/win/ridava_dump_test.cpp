@@ -389,7 +389,8 @@ TEST(RidavaDump, FailuresSayWhyAndLeaveFilesAsTheyWere)
     const Printed help = Dump("--help");
     EXPECT_EQ(help.code, 0u);
     EXPECT_EQ(help.out.rfind("usage: ridava-dump", 0), 0u) << help.out;
-    for (const char* code : {"0 printed or saved", "1 no block", "2 bad usage", "3 FILE or standard", "5 not enough"})
+    for (const char* code :
+         {"0 printed or saved", "1 no block", "2 bad usage", "3 FILE or standard", "5 not enough", "6 the program has"})
         EXPECT_NE(help.out.find(code), std::string::npos) << code << " in " << help.out;
     EXPECT_EQ(help.err, "");
     SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);

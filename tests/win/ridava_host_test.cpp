@@ -266,7 +266,8 @@ TEST(RidavaHost, HelpListsTheExitCodes)
     std::string out, err;
     EXPECT_EQ(Finish(host, &out, &err), 0u) << err;
     EXPECT_EQ(out.rfind("usage: ridava-host", 0), 0u) << out;
-    for (const char* code : {"0 stopped", "1 a re-read failed", "2 bad usage", "3 FILE cannot be read", "4 the block"})
+    for (const char* code : {"0 stopped", "1 a re-read failed", "2 bad usage", "3 FILE cannot be read", "4 the block",
+                             "5 the usage or the version cannot", "6 the program has"})
         EXPECT_NE(out.find(code), std::string::npos) << code << " in " << out;
     EXPECT_EQ(err, "");
 }
