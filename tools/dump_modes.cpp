@@ -86,6 +86,40 @@ bool RenameOver(HANDLE file, const std::wstring& path, DWORD& error)
     return false;
 }
 
+// How many names a save tries for its temporary file.
+constexpr int kTemporaryNames = 100;
+
+// A new temporary file beside `path`, for writing and deleting:
+// "FILE.ridava-dump-PID.tmp", or with "-2", "-3", ... after the process id
+// while a file or folder of that name is in the way (a save killed in the
+// instant between its unmarking and its rename leaves one behind, and a
+// later process may get the same id). INVALID_HANDLE_VALUE when none can be
+// made, with `error` the reason, naming the file in the way when every
+// name was taken.
+HANDLE CreateTemporary(const std::wstring& path, std::wstring& temporary, std::string& error)
+{
+    const std::wstring stem = path + L".ridava-dump-" + std::to_wstring(GetCurrentProcessId());
+    for (int n = 1;; ++n) {
+        temporary = stem + (n == 1 ? L"" : L"-" + std::to_wstring(n)) + L".tmp";
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        const DWORD code = GetLastError();
+        const bool in_the_way = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+                                GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!in_the_way) {
+            error = SystemMessage(code);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (n == kTemporaryNames) {
+            error = Utf8(temporary) + " is in the way, as are the " + std::to_string(kTemporaryNames - 1) +
+                    " names before it: " + SystemMessage(code);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+}
+
 // How long a rename waits for another save that holds FILE open.
 constexpr DWORD kRenameDeadlineMs = 5000;
 constexpr DWORD kRenameRetryMs = 20;
@@ -203,7 +237,8 @@ int Print(DisplayMode mode, bool status)
 // place in one step: FILE is never half-written. The new file is marked
 // for deletion from its creation until the rename, so whatever ends the
 // program before (a failure, Ctrl+C, a closed console, a killed process)
-// the system removes it, and FILE keeps its old content.
+// the system removes it, and FILE keeps its old content; only a kill in
+// the instant between taking the mark off and the rename leaves it.
 int Save(const std::wstring& path)
 {
     ByteString snapshot;
@@ -221,15 +256,14 @@ int Save(const std::wstring& path)
         PrintError(kProgram, "cannot write " + name + ": it is read-only");
         return kCannotWrite;
     }
-    const std::wstring temporary = path + L".ridava-dump-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring temporary;
+    std::string error;
+    HANDLE file = CreateTemporary(path, temporary, error);
     if (file == INVALID_HANDLE_VALUE) {
-        PrintError(kProgram, "cannot write " + name + ": " + SystemMessage(GetLastError()));
+        PrintError(kProgram, "cannot write " + name + ": " + error);
         return kCannotWrite;
     }
     DWORD code = 0;
-    std::string error;
     if (!MarkForDeletion(file, true, code)) {
         CloseHandle(file);
         DeleteFileW(temporary.c_str());

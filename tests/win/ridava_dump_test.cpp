@@ -291,6 +291,61 @@ TEST(RidavaDump, AKilledSaveLeavesNoTemporaryFile)
     RemoveFolder(folder);
 }
 
+// A save whose temporary name is taken (a killed save's leftover, or a
+// folder) takes the next name, and leaves what was in the way as it was;
+// when every name is taken it fails, naming the file in the way. The save
+// is started suspended, so that its process id is known before it runs.
+TEST(RidavaDump, SaveGoesAroundWhatIsInTheWayOfItsTemporaryFile)
+{
+    const std::string content = Bytes("a.k␁saved␍␊");
+    const struct {
+        const char* name;
+        int files;   // "FILE.ridava-dump-PID.tmp", then "-2" ... up to "-<files>"
+        bool folder; // and a folder named as the next one
+        DWORD code;
+        std::string err; // all of standard error, or its start when the save fails
+        std::string after;
+    } cases[] = {
+        {"a leftover and a folder", 1, true, 0, "", content},
+        {"every name taken", 100, false, 3, "ridava-dump: cannot write ", "kept"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = TempFolder("in-the-way");
+        const std::string path = folder + "\\block.bin";
+        WriteFileBytes(path, "kept");
+        TestBlock block = CreateBlock(content);
+        Child save = Start(Beside("ridava-dump.exe"), "--save \"" + path + "\"", CREATE_SUSPENDED);
+        ASSERT_NE(save.process.hProcess, nullptr) << c.name << ": not started, error " << save.start_error;
+        const std::string stem = path + ".ridava-dump-" + std::to_string(save.process.dwProcessId);
+        const auto nth = [&](int n) { return stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".tmp"; };
+        for (int n = 1; n <= c.files; ++n)
+            WriteFileBytes(nth(n), "leftover " + std::to_string(n));
+        if (c.folder)
+            CreateDirectoryA(nth(c.files + 1).c_str(), nullptr);
+        const std::size_t before = FilesIn(folder).size();
+        ResumeThread(save.process.hThread);
+        std::string out, err;
+        EXPECT_EQ(Finish(save, &out, &err), c.code) << c.name << ": " << err;
+        CloseBlock(block);
+        EXPECT_EQ(out, "") << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(err, c.err) << c.name;
+        } else {
+            const std::string in_the_way = nth(c.files) + " is in the way";
+            EXPECT_EQ(err.rfind(c.err + path + ": " + in_the_way, 0), 0u) << c.name << ": " << err;
+        }
+        EXPECT_EQ(Shown(ReadFileBytes(path)), Shown(c.after)) << c.name;
+        for (int n = 1; n <= c.files; ++n)
+            EXPECT_EQ(ReadFileBytes(nth(n)), "leftover " + std::to_string(n)) << c.name << ": " << nth(n);
+        if (c.folder) {
+            const DWORD attributes = GetFileAttributesA(nth(c.files + 1).c_str());
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << c.name;
+        }
+        EXPECT_EQ(FilesIn(folder).size(), before) << c.name << ": nothing left beside them";
+        RemoveFolder(folder);
+    }
+}
+
 std::size_t CountSeparators(const std::string& text)
 {
     std::size_t n = 0;
