@@ -186,8 +186,8 @@ struct SaveCase {
     const char* before; // FILE before the save; nullptr for none
     std::string block;  // the block's content
     DWORD code;
-    const char* message; // on stderr
-    std::string after;   // FILE after the save
+    const char* err;   // all of stderr when the save succeeds, a part of it when it fails
+    std::string after; // FILE after the save
 };
 
 TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
@@ -220,7 +220,11 @@ TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
         CloseBlock(block);
         EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
         EXPECT_EQ(p.out, "") << c.name;
-        EXPECT_NE(p.err.find(c.message), std::string::npos) << c.name << ": " << p.err;
+        if (c.code == 0) {
+            EXPECT_EQ(p.err, c.err) << c.name;
+        } else {
+            EXPECT_NE(p.err.find(c.err), std::string::npos) << c.name << ": " << p.err;
+        }
         EXPECT_EQ(Shown(ReadFileBytes(path)), Shown(c.after)) << c.name;
         EXPECT_EQ(FilesIn(folder).size(), 1u) << c.name << ": FILE alone, nothing beside it";
         DeleteFileW(Utf16(path).c_str());

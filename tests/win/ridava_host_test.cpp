@@ -294,7 +294,8 @@ TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
     const std::string path = TempPath("e2e.txt");
     WriteFileBytes(path, "b.name\tTwo\na.name\tOne\n");
     Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
-    ASSERT_FALSE(BlockWhenItIs(Bytes("b.name␁Two␍␊a.name␁One␍␊")).empty());
+    const std::string first = Bytes("b.name␁Two␍␊a.name␁One␍␊");
+    ASSERT_EQ(Shown(BlockWhenItIs(first)), Shown(first));
 
     Child viewer = StartWindowed(Beside("Quillon.exe"), "");
     ASSERT_NE(viewer.process.hProcess, nullptr);
@@ -309,7 +310,8 @@ TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
     WriteFileBytes(path, "a.name\tUno\n");
     DWORD written;
     WriteFile(host.input, "\n", 1, &written, nullptr);
-    BlockWhenItIs(Bytes("a.name␁Uno␍␊"));
+    const std::string second = Bytes("a.name␁Uno␍␊");
+    ASSERT_EQ(Shown(BlockWhenItIs(second)), Shown(second)) << "re-read";
     SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
     EXPECT_EQ(Shown(WindowText(pane)), Shown(Bytes("id: a␍␊name: Uno␍␊")));
     EXPECT_EQ(WindowText(status), "Total 16 byte(s) / 12 byte(s) in use.");
