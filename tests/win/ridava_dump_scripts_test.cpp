@@ -205,9 +205,10 @@ TEST(RidavaDumpScripts, EveryBadCombinationIsBadUsage)
         EXPECT_TRUE(Contains(p.err, c.message)) << c.arguments << ": " << p.err;
         EXPECT_TRUE(Contains(p.err, "usage: ridava-dump")) << c.arguments << ": " << p.err;
     }
-    // What each may go with, for contrast: accepted code pages and modifiers.
+    // What each may go with, for contrast: accepted code pages and modifiers,
+    // also those that change nothing (README names them).
     for (const char* arguments : {"--codepage 1252 --status", "--codepage 65001 --raw --utf8", "--utf8 --json --status",
-                                  "--codepage 00932"}) {
+                                  "--codepage 65001 --json --status", "--json --utf8", "--codepage 00932"}) {
         const Printed p = Dump(arguments);
         EXPECT_EQ(p.code, 0u) << arguments << ": " << p.err;
     }
