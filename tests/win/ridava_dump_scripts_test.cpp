@@ -52,18 +52,26 @@ struct Case {
     std::string arguments;
     DWORD code;
     std::string out;      // exactly
-    std::string err_part; // on standard error ("" for nothing at all)
+    std::string err;  // all of standard error when it succeeds, a part of it when it fails
 };
+
+// All that a print which wrote U+FFFD for `n` byte sequences says on
+// standard error.
+std::string Note(int n)
+{
+    return "ridava-dump: " + std::to_string(n) + (n == 1 ? " byte sequence was" : " byte sequences were") +
+           " no character of the code page, each written as U+FFFD\r\n";
+}
 
 void Check(const Case& c)
 {
     const Printed p = Dump(c.arguments);
     EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
     EXPECT_EQ(Shown(p.out), Shown(c.out)) << c.name;
-    if (c.err_part.empty())
-        EXPECT_EQ(p.err, "") << c.name;
+    if (c.code == 0)
+        EXPECT_EQ(p.err, c.err) << c.name;
     else
-        EXPECT_TRUE(Contains(p.err, c.err_part)) << c.name << ": " << p.err;
+        EXPECT_TRUE(Contains(p.err, c.err)) << c.name << ": " << p.err;
 }
 
 const std::string kSo = "\xE3\x82\xBD";       // U+30BD, Shift_JIS 83 5C
@@ -111,19 +119,19 @@ TEST(RidavaDumpScripts, JsonAndUtf8OnEachModeReplaceWhatIsNoCharacter)
     const std::string json = "{\"total\":" + n + ",\"in_use\":" + std::to_string(content.size()) +
                              ",\"groups\":{\"g\":{\"bad\":\"" + kFffd + " z\",\"end\":\"" + kFffd +
                              "\",\"id\":\"g\",\"k\":\"" + kSo + "\",\"t\":\"tab\\tquote\\\"back\\\\\"}}}\r\n";
-    const std::string note = "2 byte sequences were no character of the code page";
+    const std::string note = Note(2);
     const Case cases[] = {
         {"grouped, UTF-8", "--utf8", 0,
          "bad: " + kFffd + " z\r\nend: " + kFffd + "\r\nid: g\r\nk: " + kSo + "\r\nt: tab\tquote\"back\\\r\n", note},
         {"raw, UTF-8", "--raw --utf8", 0,
          "g.k," + kSo + "\r\ng.bad," + kFffd + " z\r\ng.t,tab\tquote\"back\\\r\ng.end," + kFffd + "\r\n" + kFffd,
-         "3 byte sequences were"},
+         Note(3)},
         {"status, UTF-8", "--status --utf8", 0, status, ""},
         {"the table as JSON", "--json", 0, json, note},
         {"--utf8 with --json changes nothing", "--json --utf8", 0, json, note},
         {"the numbers as JSON", "--json --status", 0,
          "{\"total\":" + n + ",\"in_use\":" + std::to_string(content.size()) + "}\r\n", ""},
-        {"one value, UTF-8", "--get g.bad --utf8", 0, kFffd + " z\r\n", "1 byte sequence was"},
+        {"one value, UTF-8", "--get g.bad --utf8", 0, kFffd + " z\r\n", Note(1)},
     };
     for (const Case& c : cases)
         Check(c);
@@ -144,9 +152,9 @@ TEST(RidavaDumpScripts, CodePage65001ReadsUtf8AsPythonDoes)
     const Case cases[] = {
         {"the block's own bytes, invalid ones replaced", "--codepage 65001 --utf8", 0,
          "bad: " + bad + "\r\nid: u\r\nk: \xE6\x97\xA5\xE6\x9C\xAC\r\n\xE6\x97\xA5: sun\r\n",
-         "6 byte sequences were"},
+         Note(6)},
         {"JSON", "--codepage 65001 --json --get u.bad u.k", 0,
-         "\"" + bad + "\"\r\n\"\xE6\x97\xA5\xE6\x9C\xAC\"\r\n", "6 byte sequences were"},
+         "\"" + bad + "\"\r\n\"\xE6\x97\xA5\xE6\x9C\xAC\"\r\n", Note(6)},
         {"a name in UTF-8", "--codepage 65001 --get u.\xE6\x97\xA5", 0, "sun\r\n", ""},
         {"the same name in Shift_JIS is not there", "--get u.\xE6\x97\xA5", 4, "", "no value named"},
     };

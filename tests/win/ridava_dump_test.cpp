@@ -146,12 +146,13 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
                 EXPECT_NE(p->err.find("holds no content"), std::string::npos) << c.name << ": " << p->err;
             }
         } else {
-            EXPECT_EQ(grouped.code, 0u) << c.name << ": " << grouped.err;
             EXPECT_EQ(Shown(grouped.out), Shown(grouped_pane)) << c.name << ": grouped";
-            EXPECT_EQ(raw.code, 0u) << c.name << ": " << raw.err;
             EXPECT_EQ(Shown(raw.out), Shown(raw_pane)) << c.name << ": raw";
-            EXPECT_EQ(line.code, 0u) << c.name << ": " << line.err;
             EXPECT_EQ(line.out, status_line + "\r\n") << c.name << ": status";
+            for (const Printed* p : {&grouped, &raw, &line}) {
+                EXPECT_EQ(p->code, 0u) << c.name << ": " << p->err;
+                EXPECT_EQ(p->err, "") << c.name << ": bytes pass as they are, with nothing to note";
+            }
         }
         CloseBlock(block);
     }
@@ -166,6 +167,7 @@ TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
     const Printed saved = Dump("--save \"" + first + "\"");
     CloseBlock(block);
     EXPECT_EQ(saved.code, 0u) << saved.err;
+    EXPECT_EQ(saved.err, "");
     EXPECT_EQ(Shown(ReadFileBytes(first)), Shown(content));
 
     Child host = Start(Beside("ridava-host.exe"), "\"" + first + "\"");
@@ -174,6 +176,7 @@ TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
     const Printed again = Dump("--save \"" + second + "\"");
     EXPECT_EQ(Finish(host), 0u);
     EXPECT_EQ(again.code, 0u) << again.err;
+    EXPECT_EQ(again.err, "");
     EXPECT_EQ(Shown(ReadFileBytes(second)), Shown(content)) << "saved, published and saved again";
     EXPECT_EQ(FilesIn(folder).size(), 2u) << "no temporary file is left";
     RemoveFolder(folder);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,16 @@ std::string BlockWhenItIs(const std::string& expected)
     return content;
 }
 
+// A host that published `size` bytes once, then ended with the end of its
+// input: 0, that line alone on its output, nothing on standard error.
+void ExpectPublishedAndStopped(Child& host, std::size_t size, const std::string& what)
+{
+    std::string out, err;
+    EXPECT_EQ(Finish(host, &out, &err), 0u) << what << ": " << err;
+    EXPECT_EQ(out, "ridava-host: published " + std::to_string(size) + " bytes\r\n") << what;
+    EXPECT_EQ(err, "") << what;
+}
+
 struct PublishCase {
     const char* name;
     const char* option; // "" for bytes, "--text"
@@ -73,8 +84,7 @@ TEST(RidavaHost, PublishesFilesExactly)
         Child host = Start(Beside("ridava-host.exe"), std::string(c.option) + " \"" + path + "\"");
         ASSERT_NE(host.process.hProcess, nullptr) << c.name;
         EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.name;
-        std::string printed;
-        EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << ": " << printed;
+        ExpectPublishedAndStopped(host, c.content.size(), c.name);
         ByteString gone = "untouched";
         EXPECT_FALSE(ReadSharedBlock(gone)) << c.name << ": the block ends with the host";
         DeleteFileA(path.c_str());
@@ -221,8 +231,7 @@ TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
             Child host = Start(Beside("ridava-host.exe"), option + ("\"" + path + "\""));
             ASSERT_NE(host.process.hProcess, nullptr) << c.name;
             EXPECT_EQ(Shown(BlockWhenItIs(own)), Shown(own)) << c.name << " " << option;
-            std::string printed;
-            EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << " " << option << ": " << printed;
+            ExpectPublishedAndStopped(host, own.size(), c.name + std::string(" ") + option);
         }
         DeleteFileW(Utf16(path).c_str());
         DeleteFileW(Utf16(look_alike).c_str());
@@ -248,8 +257,7 @@ TEST(RidavaHost, DoubleDashEndsTheOptions)
         Child host = Start(Beside("ridava-host.exe"), c.arguments);
         EXPECT_NE(host.process.hProcess, nullptr) << c.arguments;
         EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.arguments;
-        std::string printed;
-        EXPECT_EQ(FinishAll(host, printed), 0u) << c.arguments << ": " << printed;
+        ExpectPublishedAndStopped(host, c.content.size(), c.arguments);
     }
     Child plain = Start(Beside("ridava-host.exe"), "-x");
     std::string printed;
