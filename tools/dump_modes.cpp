@@ -120,6 +120,18 @@ HANDLE CreateTemporary(const std::wstring& path, std::wstring& temporary, std::s
     }
 }
 
+// Whether another handle on FILE keeps it from being replaced now: one
+// opened without sharing deletion.
+bool Held(const std::wstring& path)
+{
+    HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
 // How long a rename waits for another save that holds FILE open.
 constexpr DWORD kRenameDeadlineMs = 5000;
 constexpr DWORD kRenameRetryMs = 20;
@@ -285,8 +297,16 @@ int Save(const std::wstring& path)
     if (error.empty() && StopAsked())
         error = "interrupted";
     // Another save may hold FILE open until its own rename closes it: the
-    // rename is tried again, the file marked again while it waits.
+    // file waits, still marked, while FILE is held, and the rename is tried
+    // again, the file marked again, when it fails all the same.
     for (const ULONGLONG deadline = GetTickCount64() + kRenameDeadlineMs; error.empty(); Sleep(kRenameRetryMs)) {
+        if (Held(path)) {
+            if (StopAsked())
+                error = "interrupted";
+            else if (GetTickCount64() >= deadline)
+                error = SystemMessage(ERROR_SHARING_VIOLATION);
+            continue;
+        }
         if (!MarkForDeletion(file, false, code)) {
             error = SystemMessage(code);
             break;
