@@ -75,6 +75,52 @@ bool RenameOver(HANDLE file, const std::wstring& path, DWORD& error)
     return false;
 }
 
+// How many names a save tries for its temporary file.
+constexpr int kTemporaryNames = 100;
+
+// A new temporary file beside `path`, for writing and deleting:
+// "FILE.ridava-dump-PID.tmp", or with "-2", "-3", ... after the process id
+// while a file or folder of that name is in the way (a save killed in the
+// instant between its unmarking and its rename leaves one behind, and a
+// later process may get the same id). INVALID_HANDLE_VALUE when none can be
+// made, with `error` the reason, naming the file in the way when every
+// name was taken.
+HANDLE CreateTemporary(const std::wstring& path, std::wstring& temporary, std::string& error)
+{
+    const std::wstring stem = path + L".ridava-dump-" + std::to_wstring(GetCurrentProcessId());
+    for (int n = 1;; ++n) {
+        temporary = stem + (n == 1 ? L"" : L"-" + std::to_wstring(n)) + L".tmp";
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        const DWORD code = GetLastError();
+        const bool in_the_way = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+                                GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!in_the_way) {
+            error = SystemMessage(code);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (n == kTemporaryNames) {
+            error = Utf8(temporary) + " is in the way, as are the " + std::to_string(kTemporaryNames - 1) +
+                    " names before it: " + SystemMessage(code);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+}
+
+// Whether another handle on FILE keeps it from being replaced now: one
+// opened without sharing deletion.
+bool Held(const std::wstring& path)
+{
+    HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
 // How long a rename waits for another save that holds FILE open.
 constexpr DWORD kRenameDeadlineMs = 5000;
 constexpr DWORD kRenameRetryMs = 20;
@@ -224,7 +270,8 @@ int Print(DisplayMode mode, bool status)
 // place in one step: FILE is never half-written. The new file is marked
 // for deletion from its creation until the rename, so whatever ends the
 // program before (a failure, Ctrl+C, a closed console, a killed process)
-// the system removes it, and FILE keeps its old content.
+// the system removes it, and FILE keeps its old content; only a kill in
+// the instant between taking the mark off and the rename leaves it.
 int Save(const std::wstring& path)
 {
     ByteString snapshot;
@@ -242,15 +289,14 @@ int Save(const std::wstring& path)
         PrintError(kProgram, "cannot write " + name + ": it is read-only");
         return kCannotWrite;
     }
-    const std::wstring temporary = path + L".ridava-dump-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring temporary;
+    std::string error;
+    HANDLE file = CreateTemporary(path, temporary, error);
     if (file == INVALID_HANDLE_VALUE) {
-        PrintError(kProgram, "cannot write " + name + ": " + SystemMessage(GetLastError()));
+        PrintError(kProgram, "cannot write " + name + ": " + error);
         return kCannotWrite;
     }
     DWORD code = 0;
-    std::string error;
     if (!MarkForDeletion(file, true, code)) {
         CloseHandle(file);
         DeleteFileW(temporary.c_str());
@@ -272,8 +318,16 @@ int Save(const std::wstring& path)
     if (error.empty() && StopAsked())
         error = "interrupted";
     // Another save may hold FILE open until its own rename closes it: the
-    // rename is tried again, the file marked again while it waits.
+    // file waits, still marked, while FILE is held, and the rename is tried
+    // again, the file marked again, when it fails all the same.
     for (const ULONGLONG deadline = GetTickCount64() + kRenameDeadlineMs; error.empty(); Sleep(kRenameRetryMs)) {
+        if (Held(path)) {
+            if (StopAsked())
+                error = "interrupted";
+            else if (GetTickCount64() >= deadline)
+                error = SystemMessage(ERROR_SHARING_VIOLATION);
+            continue;
+        }
         if (!MarkForDeletion(file, false, code)) {
             error = SystemMessage(code);
             break;

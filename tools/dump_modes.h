@@ -15,11 +15,12 @@
 
 enum DumpExit {
     kDone = 0,
-    kNothingToShow = 1,
+    kNothingToShow = 1, // no block, or an empty one
     kBadUsage = 2,
-    kCannotWrite = 3,
-    kNamesMissing = 4,
+    kCannotWrite = 3,   // FILE or standard output
+    kNamesMissing = 4,  // a NAME of --get is not in the table
     kNoMemory = 5,
+    kNoVersion = 6,     // the program has no version resource to tell
     kNotARecording = 12,    // --recording or --append: not a recording, or of an unknown version
     kDamagedRecording = 13, // --recording or --append: the recording is damaged
 };

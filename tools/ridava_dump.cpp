@@ -105,8 +105,9 @@ constexpr char kUsage[] =
     "empty (or no such frame); 2 bad usage; 3 FILE or standard output cannot be\r\n"
     "written (a print whose reader went away, without a message), or FILE cannot\r\n"
     "be read; 4 a NAME of --get is not in the table (nothing printed, each such\r\n"
-    "NAME on standard error); 5 not enough memory; 12 FILE is not a recording this\r\n"
-    "program reads; 13 the recording is damaged.\r\n";
+    "NAME on standard error); 5 not enough memory; 6 the program has no version\r\n"
+    "resource (for --version); 12 FILE is not a recording this program reads;\r\n"
+    "13 the recording is damaged.\r\n";
 
 // The command line: one mode at most (none, --raw, --status, --save,
 // --get, --watch), --raw also with --watch; the modifiers --json, --utf8,
@@ -178,7 +179,7 @@ int main()
         const std::string version = OwnProductVersion();
         if (version.empty()) {
             PrintError(kProgram, "the program has no version resource");
-            return kNothingToShow;
+            return kNoVersion;
         }
         const std::string line = std::string(kProgram) + " " + version + "\r\n";
         return Output(line.data(), line.size());

@@ -48,6 +48,8 @@ enum ExitCode {
     kBadUsage = 2,
     kCannotReadFile = 3, // missing, unreadable, a folder, too large for a block, or beyond memory
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
+    kCannotTell = 5,     // the usage or the version cannot be written
+    kNoVersion = 6,      // the program has no version resource to tell
 };
 
 // The command line: FILE (with --text or without), --live, --replay FILE
@@ -131,12 +133,12 @@ constexpr char kUsage[] =
     "  --version              \"ridava-host\" and the version\r\n"
     "  --                     ends the options (for a FILE that starts with \"-\")\r\n"
     "Exit codes: 0 stopped, or the usage or version printed; 1 a re-read failed\r\n"
-    "(the block kept its last content), or no version to print; 2 bad usage;\r\n"
-    "3 FILE cannot be read, is too large or does not fit in memory, or the usage\r\n"
-    "or version cannot be written; 4 the block cannot be made (the name is taken);\r\n"
-    "12 FILE is not a recording, of an unknown version, or holds no frame;\r\n"
-    "13 the recording is damaged (a checksum, a size past the end, a delta outside\r\n"
-    "its frame).\r\n";
+    "(the block kept its last content); 2 bad usage; 3 FILE cannot be read, is too\r\n"
+    "large or does not fit in memory; 4 the block cannot be made (the name is\r\n"
+    "taken); 5 the usage or the version cannot be written; 6 the program has no\r\n"
+    "version resource (for --version); 12 FILE is not a recording, of an unknown\r\n"
+    "version, or holds no frame; 13 the recording is damaged (a checksum, a size\r\n"
+    "past the end, a delta outside its frame).\r\n";
 
 int Usage(const std::string& why)
 {
@@ -145,6 +147,16 @@ int Usage(const std::string& why)
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kUsage, DWORD(std::strlen(kUsage)), &written, nullptr);
     return kBadUsage;
+}
+
+// The usage or the version to standard output: kDone, or kCannotTell with
+// the reason.
+int Tell(const std::string& text, const char* what)
+{
+    DWORD error = 0;
+    if (WriteOut(text.data(), text.size(), error))
+        return kDone;
+    return Fail(kCannotTell, std::string("cannot write ") + what + " to standard output: " + WriteFailure(error));
 }
 
 } // namespace
@@ -158,17 +170,13 @@ int main()
         return Usage("cannot read the command line");
     if (!ParseArguments(kOptions, {L"FILE", L"--live", L"--replay", L"--help", L"--version"}, args, given, error))
         return Usage(error);
-    if (Has(given, L"--help")) {
-        DWORD error = 0;
-        return WriteOut(kUsage, std::strlen(kUsage), error) ? kDone : kCannotReadFile;
-    }
+    if (Has(given, L"--help"))
+        return Tell(kUsage, "the usage");
     if (Has(given, L"--version")) {
         const std::string version = OwnProductVersion();
         if (version.empty())
-            return Fail(kRereadFailed, "the program has no version resource");
-        const std::string line = "ridava-host " + version + "\r\n";
-        DWORD error = 0;
-        return WriteOut(line.data(), line.size(), error) ? kDone : kCannotReadFile;
+            return Fail(kNoVersion, "the program has no version resource");
+        return Tell("ridava-host " + version + "\r\n", "the version");
     }
     if (Has(given, L"--replay")) {
         ReplayOptions options{1.0, Has(given, L"--loop"), Has(given, L"--step"), {}};

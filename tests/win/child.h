@@ -68,7 +68,10 @@ private:
     }
 };
 
-inline Child StartOnce(const std::string& program, const std::string& arguments)
+// `flags` are CreateProcess's creation flags beside CREATE_NO_WINDOW, such
+// as CREATE_SUSPENDED for a child that the test readies before it runs
+// (ResumeThread on its thread then lets it go).
+inline Child StartOnce(const std::string& program, const std::string& arguments, DWORD flags = 0)
 {
     Child child;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -85,8 +88,8 @@ inline Child StartOnce(const std::string& program, const std::string& arguments)
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
     std::wstring command = Utf16("\"" + program + "\" " + arguments);
-    if (CreateProcessW(Utf16(program).c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       nullptr, &startup, &child.process)) {
+    if (CreateProcessW(Utf16(program).c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | flags,
+                       nullptr, nullptr, &startup, &child.process)) {
         child.input = in_write;
         child.output = out_read;
         child.errors = err_read;
@@ -120,9 +123,9 @@ Child StartRetrying(StartOnce start)
 }
 
 // A console program with pipes of its own.
-inline Child Start(const std::string& program, const std::string& arguments)
+inline Child Start(const std::string& program, const std::string& arguments, DWORD flags = 0)
 {
-    return StartRetrying([&] { return StartOnce(program, arguments); });
+    return StartRetrying([&] { return StartOnce(program, arguments, flags); });
 }
 
 // Reads a pipe to its end without a deadline: only for a pipe whose writer

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/code_page_text.h"
+#include "tests/win/wine.h"
 
 namespace {
 
@@ -42,12 +44,17 @@ TEST(CodePageText, ReadableCodePages)
         EXPECT_EQ(IsReadableCodePage(row.code_page), row.readable) << "code page " << row.code_page;
 }
 
+struct Decoded {
+    std::string utf8;
+    std::size_t replaced;
+};
+
 struct DecodeCase {
     const char* what;
     unsigned code_page;
     std::string bytes;
-    std::string utf8;
-    std::size_t replaced;
+    Decoded answer;              // on Windows, and under Wine unless `wine` says otherwise
+    std::optional<Decoded> wine; // Wine's own answer, where it differs
 };
 
 TEST(CodePageText, DecodesByCharacterAndReplacesOnlyWhatIsNoCharacter)
@@ -60,18 +67,23 @@ TEST(CodePageText, DecodesByCharacterAndReplacesOnlyWhatIsNoCharacter)
         {"a lead byte before a line end, then a character", 932, "\x82\n\x82\xA0", kFffd + "\n\xE3\x81\x82", 1},
         {"a lone lead byte at the end", 932, "A\x82", "A" + kFffd, 1},
         {"only a lone lead byte", 932, "\x82", kFffd, 1},
-        // Wine refuses these single bytes, where Python's cp932 maps them.
-        {"bytes the platform refuses", 932, "\xA0\xFD\xFE\xFF", kFffd + kFffd + kFffd + kFffd, 4},
+        // Windows' table for 932 maps these four single bytes to private-use
+        // characters (as Python's cp932 does); Wine's has no character for
+        // them.
+        {"single bytes only Windows maps", 932, "\xA0\xFD\xFE\xFF",
+         {"\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3", 0}, // U+F8F0 to U+F8F3
+         Decoded{kFffd + kFffd + kFffd + kFffd, 4}},
         {"the euro sign", 1252, "\x80", "\xE2\x82\xAC", 0},
         // Python refuses these, the platform maps them to C1 controls.
         {"the five holes of 1252", 1252, "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", 0},
         {"nothing", 932, "", "", 0},
     };
     for (const DecodeCase& row : cases) {
+        const Decoded& expected = OnThisPlatform(row.answer, row.wine ? *row.wine : row.answer);
         std::string out = "kept:";
         const std::size_t replaced = AppendDecoded(row.code_page, row.bytes, out);
-        EXPECT_EQ(Hex(out), Hex("kept:" + row.utf8)) << row.what;
-        EXPECT_EQ(replaced, row.replaced) << row.what;
+        EXPECT_EQ(Hex(out), Hex("kept:" + expected.utf8)) << row.what << " on " << ThisPlatform();
+        EXPECT_EQ(replaced, expected.replaced) << row.what << " on " << ThisPlatform();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/model/bytes.h"
 #include "tests/win/block.h"
 #include "tests/win/main_window_fixture.h"
+#include "tests/win/wine.h"
 #include "ui/main_window.h"
 #include "ui/refresh_view.h"
 
@@ -33,6 +34,8 @@ std::wstring MenuText(HMENU menu, UINT position)
 }
 
 using MainWindowTest = MainWindowFixture;
+
+constexpr UINT kSameOnWine = ~0u;
 
 TEST_F(MainWindowTest, StartsWithoutBlockAsAnEmptyWindow)
 {
@@ -62,12 +65,14 @@ TEST_F(MainWindowTest, MenuHoldsTheJapaneseItems)
         const wchar_t* text;
         UINT id;           // 0 for a pop-up or separator
         UINT state;        // MF_GRAYED, MF_CHECKED, MF_SEPARATOR bits expected
+        UINT wine_state = kSameOnWine; // Wine's own bits, where they differ
     } const items[] = {
         {0, -1, L"ファイル(&F)", 0, 0},
         {0, 0, L"終了(&X)", CMD_EXIT, 0},
         {1, -1, L"表示(&V)", 0, 0},
         {1, 0, L"RAW(&R)", CMD_RAW, 0},
-        {1, 1, L"", 0, MF_SEPARATOR},
+        // Windows documents no state for a separator; Wine reports it greyed.
+        {1, 1, L"", 0, MF_SEPARATOR, MF_SEPARATOR | MF_GRAYED},
         {1, 2, L"更新(&U)", CMD_UPDATE, 0},
         {2, -1, L"ヘルプ(&H)", CMD_HELP, MF_GRAYED},
     };
@@ -81,10 +86,8 @@ TEST_F(MainWindowTest, MenuHoldsTheJapaneseItems)
             EXPECT_EQ(GetMenuItemID(owner, int(position)), item.id) << row;
         }
         const UINT state = GetMenuState(owner, position, MF_BYPOSITION);
-        // Wine reports a separator as greyed too; only its separator bit is
-        // compared.
-        const UINT compared = item.state == MF_SEPARATOR ? MF_SEPARATOR : MF_GRAYED | MF_CHECKED | MF_SEPARATOR;
-        EXPECT_EQ(state & compared, item.state) << row;
+        const UINT expected = OnThisPlatform(item.state, item.wine_state == kSameOnWine ? item.state : item.wine_state);
+        EXPECT_EQ(state & (MF_GRAYED | MF_CHECKED | MF_SEPARATOR), expected) << row << " on " << ThisPlatform();
     }
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 1);
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 3);

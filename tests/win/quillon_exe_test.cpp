@@ -155,19 +155,24 @@ TEST_F(QuillonExe, KeyboardReachesTheMenuButNotTheDeadAccelerators)
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == q.window; })) << "no keyboard for the window";
 
     // Alt+"/" and Alt+"?" send a command nothing handles (each is checked on
-    // its own in app_main_test); keys are taken in order, so once Alt+V has
-    // opened the menu they have been handled.
+    // its own in app_main_test): the block changes first, so that a refresh
+    // either caused would show. Keys are taken in order, so once Alt+V has
+    // opened the menu (which reads nothing either) they have been handled.
+    const std::string next = Bytes("z.k␁new␍␊");
+    WriteBlock(block, std::uint32_t(next.size() + 4), next);
     Chord({VK_MENU, VK_OEM_2});
     Chord({VK_MENU, VK_SHIFT, VK_OEM_2});
     Chord({VK_MENU, 'V'});
     ASSERT_TRUE(WaitUntil([&] { return InMenu(q.window); })) << "Alt+V opened no menu";
     EXPECT_EQ(Shown(WindowText(q.pane)), Shown(kGrouped)) << "after Alt+/ and Alt+?";
-    EXPECT_EQ(WindowText(q.status), kStatus);
+    EXPECT_EQ(WindowText(q.status), kStatus) << "after Alt+/ and Alt+?";
     EXPECT_TRUE(IsWindow(q.window));
 
-    // R chooses RAW in the open view menu.
+    // R chooses RAW in the open view menu, which reads the block again.
     Chord({'R'});
-    EXPECT_EQ(Shown(PaneAfterInput(q, kRaw)), Shown(kRaw)) << "Alt+V, R";
+    const std::string raw = Bytes("z.k,new␍␊");
+    EXPECT_EQ(Shown(PaneAfterInput(q, raw)), Shown(raw)) << "Alt+V, R";
+    EXPECT_EQ(WindowText(q.status), "Total 13 byte(s) / 9 byte(s) in use.") << "Alt+V, R";
     ASSERT_TRUE(WaitUntil([&] { return !InMenu(q.window); })) << "the menu stays open";
 
     // And Alt+F, X leaves.

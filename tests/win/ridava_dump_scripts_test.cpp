@@ -52,18 +52,26 @@ struct Case {
     std::string arguments;
     DWORD code;
     std::string out;      // exactly
-    std::string err_part; // on standard error ("" for nothing at all)
+    std::string err;  // all of standard error when it succeeds, a part of it when it fails
 };
+
+// All that a print which wrote U+FFFD for `n` byte sequences says on
+// standard error.
+std::string Note(int n)
+{
+    return "ridava-dump: " + std::to_string(n) + (n == 1 ? " byte sequence was" : " byte sequences were") +
+           " no character of the code page, each written as U+FFFD\r\n";
+}
 
 void Check(const Case& c)
 {
     const Printed p = Dump(c.arguments);
     EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
     EXPECT_EQ(Shown(p.out), Shown(c.out)) << c.name;
-    if (c.err_part.empty())
-        EXPECT_EQ(p.err, "") << c.name;
+    if (c.code == 0)
+        EXPECT_EQ(p.err, c.err) << c.name;
     else
-        EXPECT_TRUE(Contains(p.err, c.err_part)) << c.name << ": " << p.err;
+        EXPECT_TRUE(Contains(p.err, c.err)) << c.name << ": " << p.err;
 }
 
 const std::string kSo = "\xE3\x82\xBD";       // U+30BD, Shift_JIS 83 5C
@@ -111,19 +119,19 @@ TEST(RidavaDumpScripts, JsonAndUtf8OnEachModeReplaceWhatIsNoCharacter)
     const std::string json = "{\"total\":" + n + ",\"in_use\":" + std::to_string(content.size()) +
                              ",\"groups\":{\"g\":{\"bad\":\"" + kFffd + " z\",\"end\":\"" + kFffd +
                              "\",\"id\":\"g\",\"k\":\"" + kSo + "\",\"t\":\"tab\\tquote\\\"back\\\\\"}}}\r\n";
-    const std::string note = "2 byte sequences were no character of the code page";
+    const std::string note = Note(2);
     const Case cases[] = {
         {"grouped, UTF-8", "--utf8", 0,
          "bad: " + kFffd + " z\r\nend: " + kFffd + "\r\nid: g\r\nk: " + kSo + "\r\nt: tab\tquote\"back\\\r\n", note},
         {"raw, UTF-8", "--raw --utf8", 0,
          "g.k," + kSo + "\r\ng.bad," + kFffd + " z\r\ng.t,tab\tquote\"back\\\r\ng.end," + kFffd + "\r\n" + kFffd,
-         "3 byte sequences were"},
+         Note(3)},
         {"status, UTF-8", "--status --utf8", 0, status, ""},
         {"the table as JSON", "--json", 0, json, note},
         {"--utf8 with --json changes nothing", "--json --utf8", 0, json, note},
         {"the numbers as JSON", "--json --status", 0,
          "{\"total\":" + n + ",\"in_use\":" + std::to_string(content.size()) + "}\r\n", ""},
-        {"one value, UTF-8", "--get g.bad --utf8", 0, kFffd + " z\r\n", "1 byte sequence was"},
+        {"one value, UTF-8", "--get g.bad --utf8", 0, kFffd + " z\r\n", Note(1)},
     };
     for (const Case& c : cases)
         Check(c);
@@ -144,9 +152,9 @@ TEST(RidavaDumpScripts, CodePage65001ReadsUtf8AsPythonDoes)
     const Case cases[] = {
         {"the block's own bytes, invalid ones replaced", "--codepage 65001 --utf8", 0,
          "bad: " + bad + "\r\nid: u\r\nk: \xE6\x97\xA5\xE6\x9C\xAC\r\n\xE6\x97\xA5: sun\r\n",
-         "6 byte sequences were"},
+         Note(6)},
         {"JSON", "--codepage 65001 --json --get u.bad u.k", 0,
-         "\"" + bad + "\"\r\n\"\xE6\x97\xA5\xE6\x9C\xAC\"\r\n", "6 byte sequences were"},
+         "\"" + bad + "\"\r\n\"\xE6\x97\xA5\xE6\x9C\xAC\"\r\n", Note(6)},
         {"a name in UTF-8", "--codepage 65001 --get u.\xE6\x97\xA5", 0, "sun\r\n", ""},
         {"the same name in Shift_JIS is not there", "--get u.\xE6\x97\xA5", 4, "", "no value named"},
     };
@@ -205,9 +213,10 @@ TEST(RidavaDumpScripts, EveryBadCombinationIsBadUsage)
         EXPECT_TRUE(Contains(p.err, c.message)) << c.arguments << ": " << p.err;
         EXPECT_TRUE(Contains(p.err, "usage: ridava-dump")) << c.arguments << ": " << p.err;
     }
-    // What each may go with, for contrast: accepted code pages and modifiers.
+    // What each may go with, for contrast: accepted code pages and modifiers,
+    // also those that change nothing (README names them).
     for (const char* arguments : {"--codepage 1252 --status", "--codepage 65001 --raw --utf8", "--utf8 --json --status",
-                                  "--codepage 00932"}) {
+                                  "--codepage 65001 --json --status", "--json --utf8", "--codepage 00932"}) {
         const Printed p = Dump(arguments);
         EXPECT_EQ(p.code, 0u) << arguments << ": " << p.err;
     }
@@ -241,6 +250,73 @@ TEST(RidavaDumpScripts, BothProgramsTellTheirVersion)
     EXPECT_EQ(both.code, 2u) << both.err;
     EXPECT_EQ(both.out, "");
     EXPECT_TRUE(Contains(both.err, "goes alone")) << both.err;
+}
+
+// A copy of a program beside this test, in `folder`, with every resource
+// taken out: a program without its version resource.
+std::string CopyWithoutResources(const char* program, const std::string& folder)
+{
+    const std::string copy = folder + "\\" + program;
+    if (!CopyFileA(Beside(program).c_str(), copy.c_str(), FALSE))
+        return "<not copied: error " + std::to_string(GetLastError()) + ">";
+    HANDLE update = BeginUpdateResourceA(copy.c_str(), TRUE);
+    if (!update || !EndUpdateResourceA(update, FALSE))
+        return "<resources not taken out: error " + std::to_string(GetLastError()) + ">";
+    return copy;
+}
+
+// When the usage or the version cannot be told, each program ends with a
+// code of its own and says why (ridava-dump, like any print of its own,
+// says nothing to a reader that went away).
+TEST(RidavaDumpScripts, BothProgramsSayWhyTheyCannotTellTheirUsageOrVersion)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "quillon-no-version-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string host = Beside("ridava-host.exe"), dump = Beside("ridava-dump.exe");
+    const std::string bare_host = CopyWithoutResources("ridava-host.exe", folder);
+    const std::string bare_dump = CopyWithoutResources("ridava-dump.exe", folder);
+    const struct {
+        const char* name;
+        const std::string& program;
+        const char* arguments;
+        bool output_gone; // standard output's reader is gone before the program runs
+        DWORD code;
+        std::string err; // all of standard error
+    } cases[] = {
+        {"host, usage to nobody", host, "--help", true, 5, "ridava-host: cannot write the usage to standard output: "},
+        {"host, version to nobody", host, "--version", true, 5,
+         "ridava-host: cannot write the version to standard output: "},
+        {"host without a version", bare_host, "--version", false, 6,
+         "ridava-host: the program has no version resource\r\n"},
+        {"dump, usage to nobody", dump, "--help", true, 3, ""},
+        {"dump, version to nobody", dump, "--version", true, 3, ""},
+        {"dump without a version", bare_dump, "--version", false, 6,
+         "ridava-dump: the program has no version resource\r\n"},
+    };
+    for (const auto& c : cases) {
+        Child child = Start(c.program, c.arguments, CREATE_SUSPENDED);
+        ASSERT_NE(child.process.hProcess, nullptr) << c.name << ": " << c.program << " not started, error "
+                                                   << child.start_error;
+        if (c.output_gone) {
+            CloseHandle(child.output);
+            child.output = nullptr;
+        }
+        ResumeThread(child.process.hThread);
+        std::string out, err;
+        EXPECT_EQ(Finish(child, &out, &err), c.code) << c.name << ": " << err;
+        EXPECT_EQ(out, "") << c.name;
+        if (c.output_gone && c.code == 5) { // the system's reason follows
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << c.name << ": " << err;
+            EXPECT_GT(err.size(), c.err.size() + 2) << c.name << ": " << err;
+        } else {
+            EXPECT_EQ(err, c.err) << c.name;
+        }
+    }
+    DeleteFileA((folder + "\\ridava-host.exe").c_str());
+    DeleteFileA((folder + "\\ridava-dump.exe").c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 // A running watch and what it printed so far.

@@ -146,12 +146,13 @@ TEST(RidavaDump, PrintsWhatQuillonShows)
                 EXPECT_NE(p->err.find("holds no content"), std::string::npos) << c.name << ": " << p->err;
             }
         } else {
-            EXPECT_EQ(grouped.code, 0u) << c.name << ": " << grouped.err;
             EXPECT_EQ(Shown(grouped.out), Shown(grouped_pane)) << c.name << ": grouped";
-            EXPECT_EQ(raw.code, 0u) << c.name << ": " << raw.err;
             EXPECT_EQ(Shown(raw.out), Shown(raw_pane)) << c.name << ": raw";
-            EXPECT_EQ(line.code, 0u) << c.name << ": " << line.err;
             EXPECT_EQ(line.out, status_line + "\r\n") << c.name << ": status";
+            for (const Printed* p : {&grouped, &raw, &line}) {
+                EXPECT_EQ(p->code, 0u) << c.name << ": " << p->err;
+                EXPECT_EQ(p->err, "") << c.name << ": bytes pass as they are, with nothing to note";
+            }
         }
         CloseBlock(block);
     }
@@ -166,6 +167,7 @@ TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
     const Printed saved = Dump("--save \"" + first + "\"");
     CloseBlock(block);
     EXPECT_EQ(saved.code, 0u) << saved.err;
+    EXPECT_EQ(saved.err, "");
     EXPECT_EQ(Shown(ReadFileBytes(first)), Shown(content));
 
     Child host = Start(Beside("ridava-host.exe"), "\"" + first + "\"");
@@ -174,6 +176,7 @@ TEST(RidavaDump, SavedFileRepublishesTheSameBlock)
     const Printed again = Dump("--save \"" + second + "\"");
     EXPECT_EQ(Finish(host), 0u);
     EXPECT_EQ(again.code, 0u) << again.err;
+    EXPECT_EQ(again.err, "");
     EXPECT_EQ(Shown(ReadFileBytes(second)), Shown(content)) << "saved, published and saved again";
     EXPECT_EQ(FilesIn(folder).size(), 2u) << "no temporary file is left";
     RemoveFolder(folder);
@@ -186,8 +189,8 @@ struct SaveCase {
     const char* before; // FILE before the save; nullptr for none
     std::string block;  // the block's content
     DWORD code;
-    const char* message; // on stderr
-    std::string after;   // FILE after the save
+    const char* err;   // all of stderr when the save succeeds, a part of it when it fails
+    std::string after; // FILE after the save
 };
 
 TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
@@ -220,7 +223,11 @@ TEST(RidavaDump, SaveReplacesFileOnlyWithAWholeSnapshot)
         CloseBlock(block);
         EXPECT_EQ(p.code, c.code) << c.name << ": " << p.err;
         EXPECT_EQ(p.out, "") << c.name;
-        EXPECT_NE(p.err.find(c.message), std::string::npos) << c.name << ": " << p.err;
+        if (c.code == 0) {
+            EXPECT_EQ(p.err, c.err) << c.name;
+        } else {
+            EXPECT_NE(p.err.find(c.err), std::string::npos) << c.name << ": " << p.err;
+        }
         EXPECT_EQ(Shown(ReadFileBytes(path)), Shown(c.after)) << c.name;
         EXPECT_EQ(FilesIn(folder).size(), 1u) << c.name << ": FILE alone, nothing beside it";
         DeleteFileW(Utf16(path).c_str());
@@ -289,6 +296,61 @@ TEST(RidavaDump, AKilledSaveLeavesNoTemporaryFile)
     EXPECT_EQ(left, std::vector<std::string>{"block.bin"});
     EXPECT_EQ(ReadFileBytes(path), "kept");
     RemoveFolder(folder);
+}
+
+// A save whose temporary name is taken (a killed save's leftover, or a
+// folder) takes the next name, and leaves what was in the way as it was;
+// when every name is taken it fails, naming the file in the way. The save
+// is started suspended, so that its process id is known before it runs.
+TEST(RidavaDump, SaveGoesAroundWhatIsInTheWayOfItsTemporaryFile)
+{
+    const std::string content = Bytes("a.k␁saved␍␊");
+    const struct {
+        const char* name;
+        int files;   // "FILE.ridava-dump-PID.tmp", then "-2" ... up to "-<files>"
+        bool folder; // and a folder named as the next one
+        DWORD code;
+        std::string err; // all of standard error, or its start when the save fails
+        std::string after;
+    } cases[] = {
+        {"a leftover and a folder", 1, true, 0, "", content},
+        {"every name taken", 100, false, 3, "ridava-dump: cannot write ", "kept"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = TempFolder("in-the-way");
+        const std::string path = folder + "\\block.bin";
+        WriteFileBytes(path, "kept");
+        TestBlock block = CreateBlock(content);
+        Child save = Start(Beside("ridava-dump.exe"), "--save \"" + path + "\"", CREATE_SUSPENDED);
+        ASSERT_NE(save.process.hProcess, nullptr) << c.name << ": not started, error " << save.start_error;
+        const std::string stem = path + ".ridava-dump-" + std::to_string(save.process.dwProcessId);
+        const auto nth = [&](int n) { return stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".tmp"; };
+        for (int n = 1; n <= c.files; ++n)
+            WriteFileBytes(nth(n), "leftover " + std::to_string(n));
+        if (c.folder)
+            CreateDirectoryA(nth(c.files + 1).c_str(), nullptr);
+        const std::size_t before = FilesIn(folder).size();
+        ResumeThread(save.process.hThread);
+        std::string out, err;
+        EXPECT_EQ(Finish(save, &out, &err), c.code) << c.name << ": " << err;
+        CloseBlock(block);
+        EXPECT_EQ(out, "") << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(err, c.err) << c.name;
+        } else {
+            const std::string in_the_way = nth(c.files) + " is in the way";
+            EXPECT_EQ(err.rfind(c.err + path + ": " + in_the_way, 0), 0u) << c.name << ": " << err;
+        }
+        EXPECT_EQ(Shown(ReadFileBytes(path)), Shown(c.after)) << c.name;
+        for (int n = 1; n <= c.files; ++n)
+            EXPECT_EQ(ReadFileBytes(nth(n)), "leftover " + std::to_string(n)) << c.name << ": " << nth(n);
+        if (c.folder) {
+            const DWORD attributes = GetFileAttributesA(nth(c.files + 1).c_str());
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << c.name;
+        }
+        EXPECT_EQ(FilesIn(folder).size(), before) << c.name << ": nothing left beside them";
+        RemoveFolder(folder);
+    }
 }
 
 std::size_t CountSeparators(const std::string& text)
@@ -389,7 +451,8 @@ TEST(RidavaDump, FailuresSayWhyAndLeaveFilesAsTheyWere)
     const Printed help = Dump("--help");
     EXPECT_EQ(help.code, 0u);
     EXPECT_EQ(help.out.rfind("usage: ridava-dump", 0), 0u) << help.out;
-    for (const char* code : {"0 printed or saved", "1 no block", "2 bad usage", "3 FILE or standard", "5 not enough"})
+    for (const char* code :
+         {"0 printed or saved", "1 no block", "2 bad usage", "3 FILE or standard", "5 not enough", "6 the program has"})
         EXPECT_NE(help.out.find(code), std::string::npos) << code << " in " << help.out;
     EXPECT_EQ(help.err, "");
     SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,16 @@ std::string BlockWhenItIs(const std::string& expected)
     return content;
 }
 
+// A host that published `size` bytes once, then ended with the end of its
+// input: 0, that line alone on its output, nothing on standard error.
+void ExpectPublishedAndStopped(Child& host, std::size_t size, const std::string& what)
+{
+    std::string out, err;
+    EXPECT_EQ(Finish(host, &out, &err), 0u) << what << ": " << err;
+    EXPECT_EQ(out, "ridava-host: published " + std::to_string(size) + " bytes\r\n") << what;
+    EXPECT_EQ(err, "") << what;
+}
+
 struct PublishCase {
     const char* name;
     const char* option; // "" for bytes, "--text"
@@ -73,8 +84,7 @@ TEST(RidavaHost, PublishesFilesExactly)
         Child host = Start(Beside("ridava-host.exe"), std::string(c.option) + " \"" + path + "\"");
         ASSERT_NE(host.process.hProcess, nullptr) << c.name;
         EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.name;
-        std::string printed;
-        EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << ": " << printed;
+        ExpectPublishedAndStopped(host, c.content.size(), c.name);
         ByteString gone = "untouched";
         EXPECT_FALSE(ReadSharedBlock(gone)) << c.name << ": the block ends with the host";
         DeleteFileA(path.c_str());
@@ -221,8 +231,7 @@ TEST(RidavaHost, EveryFileNamePublishesItsOwnBytes)
             Child host = Start(Beside("ridava-host.exe"), option + ("\"" + path + "\""));
             ASSERT_NE(host.process.hProcess, nullptr) << c.name;
             EXPECT_EQ(Shown(BlockWhenItIs(own)), Shown(own)) << c.name << " " << option;
-            std::string printed;
-            EXPECT_EQ(FinishAll(host, printed), 0u) << c.name << " " << option << ": " << printed;
+            ExpectPublishedAndStopped(host, own.size(), c.name + std::string(" ") + option);
         }
         DeleteFileW(Utf16(path).c_str());
         DeleteFileW(Utf16(look_alike).c_str());
@@ -248,8 +257,7 @@ TEST(RidavaHost, DoubleDashEndsTheOptions)
         Child host = Start(Beside("ridava-host.exe"), c.arguments);
         EXPECT_NE(host.process.hProcess, nullptr) << c.arguments;
         EXPECT_EQ(Shown(BlockWhenItIs(c.content)), Shown(c.content)) << c.arguments;
-        std::string printed;
-        EXPECT_EQ(FinishAll(host, printed), 0u) << c.arguments << ": " << printed;
+        ExpectPublishedAndStopped(host, c.content.size(), c.arguments);
     }
     Child plain = Start(Beside("ridava-host.exe"), "-x");
     std::string printed;
@@ -266,7 +274,8 @@ TEST(RidavaHost, HelpListsTheExitCodes)
     std::string out, err;
     EXPECT_EQ(Finish(host, &out, &err), 0u) << err;
     EXPECT_EQ(out.rfind("usage: ridava-host", 0), 0u) << out;
-    for (const char* code : {"0 stopped", "1 a re-read failed", "2 bad usage", "3 FILE cannot be read", "4 the block"})
+    for (const char* code : {"0 stopped", "1 a re-read failed", "2 bad usage", "3 FILE cannot be read", "4 the block",
+                             "5 the usage or the version cannot", "6 the program has"})
         EXPECT_NE(out.find(code), std::string::npos) << code << " in " << out;
     EXPECT_EQ(err, "");
 }
@@ -293,7 +302,8 @@ TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
     const std::string path = TempPath("e2e.txt");
     WriteFileBytes(path, "b.name\tTwo\na.name\tOne\n");
     Child host = Start(Beside("ridava-host.exe"), "--text \"" + path + "\"");
-    ASSERT_FALSE(BlockWhenItIs(Bytes("b.name␁Two␍␊a.name␁One␍␊")).empty());
+    const std::string first = Bytes("b.name␁Two␍␊a.name␁One␍␊");
+    ASSERT_EQ(Shown(BlockWhenItIs(first)), Shown(first));
 
     Child viewer = StartWindowed(Beside("Quillon.exe"), "");
     ASSERT_NE(viewer.process.hProcess, nullptr);
@@ -308,7 +318,8 @@ TEST(RidavaHost, QuillonShowsWhatTheHostPublishes)
     WriteFileBytes(path, "a.name\tUno\n");
     DWORD written;
     WriteFile(host.input, "\n", 1, &written, nullptr);
-    BlockWhenItIs(Bytes("a.name␁Uno␍␊"));
+    const std::string second = Bytes("a.name␁Uno␍␊");
+    ASSERT_EQ(Shown(BlockWhenItIs(second)), Shown(second)) << "re-read";
     SendMessageA(window, WM_COMMAND, CMD_UPDATE, 0);
     EXPECT_EQ(Shown(WindowText(pane)), Shown(Bytes("id: a␍␊name: Uno␍␊")));
     EXPECT_EQ(WindowText(status), "Total 16 byte(s) / 12 byte(s) in use.");

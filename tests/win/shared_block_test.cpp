@@ -10,6 +10,7 @@
 #include "tests/model/odd_headers.h"
 #include "tests/win/block.h"
 #include "tests/win/fail_alloc.h"
+#include "tests/win/wine.h"
 
 namespace {
 
@@ -67,9 +68,16 @@ std::size_t MappedBytes()
     return total;
 }
 
+// The process's handle count; Wine reads 0 whatever is open.
+DWORD HandleCount()
+{
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return handles;
+}
+
 // Every read lets go of the block: a handle kept would keep the name alive
-// after its host closes it, and a view kept would stay mapped here. (The
-// process's handle count cannot tell: it reads 0 under Wine.)
+// after its host closes it, and a view kept would stay mapped here.
 TEST(ReadSharedBlock, KeepsNoHandleAndNoViewOpen)
 {
     const std::size_t size = 1 << 20; // a leaked view shows as a megabyte
@@ -79,9 +87,20 @@ TEST(ReadSharedBlock, KeepsNoHandleAndNoViewOpen)
     ByteString out;
     ASSERT_TRUE(ReadSharedBlock(out)); // whatever a first call sets up once
     const std::size_t mapped_before = MappedBytes();
+    const DWORD handles_before = HandleCount();
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(ReadSharedBlock(out));
     EXPECT_EQ(MappedBytes(), mapped_before) << "views left mapped after 100 reads";
+    // Windows counts the handles open, the test's own on the block among
+    // them; Wine counts none.
+    const DWORD handles_after = HandleCount();
+    if (UnderWine()) {
+        EXPECT_EQ(handles_before, 0u) << "on Wine";
+        EXPECT_EQ(handles_after, 0u) << "on Wine";
+    } else {
+        EXPECT_GT(handles_before, 0u) << "on Windows";
+        EXPECT_EQ(handles_after, handles_before) << "handles left open after 100 reads, on Windows";
+    }
 
     CloseBlock(block);
     HANDLE left = OpenFileMappingA(FILE_MAP_READ, FALSE, "Ridava");
