@@ -28,15 +28,15 @@ bool HeaderChecks(const char* p)
     return Crc32(p, kFrameHeaderBytes - 4) == U32(p + kFrameHeaderBytes - 4);
 }
 
-// Whether a whole frame, both CRCs good, starts anywhere in (from, size).
+// Whether a whole frame starts anywhere in (from, size): a header whose CRC
+// holds, of a frame that ends within the file. The header's CRC is taken as
+// enough (a chance of one in 2^32 at each place), so that the search stays
+// linear in the file's size whatever the file holds.
 bool WholeFrameAfter(const char* image, std::size_t size, std::size_t from)
 {
     for (std::size_t q = from + 1; q + kFrameHeaderBytes + kFrameCrcBytes <= size; ++q) {
         const char* p = image + q;
-        if (!HeaderChecks(p))
-            continue;
-        const std::uint64_t end = std::uint64_t(kFrameHeaderBytes) + U32(p);
-        if (end + kFrameCrcBytes <= size - q && Crc32(p, std::size_t(end)) == U32(p + end))
+        if (HeaderChecks(p) && std::uint64_t(kFrameHeaderBytes) + U32(p) + kFrameCrcBytes <= size - q)
             return true;
     }
     return false;
