@@ -23,6 +23,8 @@ RELATIVE = [
     ("JsonText", "BuildGroupedText", "L_japanese", 3),
     ("ChangesStep", "BuildGroupedText", "L", 1.2),
     ("JsonChangesStep", "BuildGroupedText", "L", 2),
+    # a recorder's step: one frame of L with 1 % of its entries changed
+    ("EncodeFrame", "BuildGroupedText", "L", 1),
 ]
 # (measured, block, at most this many times the memcpy floor)
 FLOOR = [
@@ -76,6 +78,19 @@ def main(path):
     base = counters["Baseline/L"]
     rows.append(("Baseline heap held", "L", f"{base['heap_held'] / 2**20:.1f} MiB", "", 
                  f"{base['heap_held'] / size:.2f}x content", "", ""))
+
+    # A recording's delta frame against the bytes that changed (the lines
+    # added or changed, whole), and the reads of a 1,000-frame recording.
+    rec = counters["RecordingSize/L/iterations:1"]
+    ratio = rec["frame_bytes"] / rec["changed_bytes"]
+    good = ratio <= 1
+    ok &= good
+    rows.append(("Recording: a delta frame vs the bytes that changed", "L, 1 % changed",
+                 f"{rec['frame_bytes'] / 1024:.1f} KiB", f"{rec['changed_bytes'] / 1024:.1f} KiB",
+                 f"{ratio:.2f}x", "<= 1x", "met" if good else "MISSED"))
+    last, every = t["ReadToLastState/M_1000_frames"], t["ReadEveryFrame/M_1000_frames"]
+    rows.append(("Recording: read to its last state vs every frame made", "M, 1,000 frames",
+                 f"{last / 1e6:.1f} ms", f"{every / 1e6:.1f} ms", f"{last / every:.2f}x", "", ""))
 
     print("| measure | block | ours | reference | ratio | target | |")
     print("|---|---|---|---|---|---|---|")

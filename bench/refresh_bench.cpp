@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/blocks.h"
+#include "bench/recording_bench.h"
 #include "bench/script_output_bench.h"
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ExtractContent/" + block.name).c_str(), BM_ExtractContent, c);
         benchmark::RegisterBenchmark(("Memcpy/" + block.name).c_str(), BM_Memcpy, c);
     }
-    if (!RegisterScriptOutputBenchmarks(Blocks()))
+    if (!RegisterScriptOutputBenchmarks(Blocks()) || !RegisterRecordingBenchmarks(Blocks()))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,8 @@
 // Any bytes as the file of a recording (after a first byte that says how to
 // take them): reading stays inside the file, asks for no more memory than a
 // frame's bytes justify, ends in a status that agrees with where it stopped,
-// and what it read is written and read back the same. The rest, split in
+// what it read is written and read back the same, and a seek to the last
+// frame finds what the whole read found. The rest, split in
 // two, is a pair of contents whose delta turns the first into the second.
 //
 // The first byte's low bit asks for the frames' checksums to be made right
@@ -87,6 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const RecordedFrame& b = second.frames[i];
         FUZZ_CHECK(a.utc_ms == b.utc_ms && a.offset_minutes == b.offset_minutes);
         FUZZ_CHECK(a.state == b.state && a.content == b.content);
+    }
+
+    // Seeking to the last frame, from the whole frame before it, finds the
+    // same frame and the same end.
+    RecordingCursor last;
+    const bool found = SeekFrame(file.data(), file.size(), 0, last);
+    FUZZ_CHECK(last.status == first.status);
+    FUZZ_CHECK(found == (!first.frames.empty() && first.error.empty()));
+    if (found) {
+        FUZZ_CHECK(last.frame.state == first.frames.back().state && last.frame.content == first.frames.back().content);
+        FUZZ_CHECK(last.frame.utc_ms == first.frames.back().utc_ms);
     }
 
     // The delta between the two halves of the file.

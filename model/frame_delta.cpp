@@ -193,31 +193,59 @@ ByteString MakeDelta(const ByteString& before, const ByteString& after)
     return e.out;
 }
 
-bool ApplyDelta(const ByteString& before, const char* delta, std::size_t size, ByteString& after)
+namespace {
+
+// The edits read and checked; with `after`, carried out too. The size the
+// result has: `made`.
+bool WalkDelta(const char* before, std::size_t before_size, const char* delta, std::size_t size, ByteString* after,
+               std::uint64_t& made)
 {
     const char* p = delta;
     const char* const end = delta + size;
     std::uint64_t result = 0;
-    if (!GetVarint(p, end, result) || result > before.size() + size)
+    if (!GetVarint(p, end, result) || result > before_size + size)
         return false;
-    after.clear();
-    after.reserve(std::size_t(result));
+    if (after) {
+        after->clear();
+        after->reserve(std::size_t(result));
+    }
+    made = 0;
     std::size_t at = 0; // in `before`
     while (p < end) {
         std::uint64_t keep, drop, insert;
         if (!GetVarint(p, end, keep) || !GetVarint(p, end, drop) || !GetVarint(p, end, insert))
             return false;
-        if (keep > before.size() - at || keep > result - after.size())
+        if (keep > before_size - at || keep > result - made)
             return false;
-        after.append(before, at, std::size_t(keep));
+        if (after)
+            after->append(before + at, std::size_t(keep));
         at += std::size_t(keep);
-        if (drop > before.size() - at)
+        made += keep;
+        if (drop > before_size - at)
             return false;
         at += std::size_t(drop);
-        if (insert > std::uint64_t(end - p) || insert > result - after.size())
+        if (insert > std::uint64_t(end - p) || insert > result - made)
             return false;
-        after.append(p, std::size_t(insert));
+        if (after)
+            after->append(p, std::size_t(insert));
         p += insert;
+        made += insert;
     }
-    return after.size() == result;
+    return made == result;
+}
+
+} // namespace
+
+bool ApplyDelta(const ByteString& before, const char* delta, std::size_t size, ByteString& after)
+{
+    std::uint64_t made = 0;
+    return WalkDelta(before.data(), before.size(), delta, size, &after, made);
+}
+
+bool CheckDelta(std::size_t before_size, const char* delta, std::size_t size, std::size_t& after_size)
+{
+    std::uint64_t made = 0;
+    const bool ok = WalkDelta(nullptr, before_size, delta, size, nullptr, made);
+    after_size = std::size_t(made);
+    return ok;
 }

@@ -25,6 +25,10 @@ ByteString MakeDelta(const ByteString& before, const ByteString& after);
 // its edits make R bytes; `after` is then unspecified.
 bool ApplyDelta(const ByteString& before, const char* delta, std::size_t size, ByteString& after);
 
+// What ApplyDelta checks, on the previous content's size alone: true with
+// the size the result would have, without making it.
+bool CheckDelta(std::size_t before_size, const char* delta, std::size_t size, std::size_t& after_size);
+
 // An unsigned LEB128 number appended to `out`.
 void PutVarint(ByteString& out, std::uint64_t value);
 

@@ -28,15 +28,15 @@ bool HeaderChecks(const char* p)
     return Crc32(p, kFrameHeaderBytes - 4) == U32(p + kFrameHeaderBytes - 4);
 }
 
-// Whether a whole frame, both CRCs good, starts anywhere in (from, size).
+// Whether a whole frame starts anywhere in (from, size): a header whose CRC
+// holds, of a frame that ends within the file. The header's CRC is taken as
+// enough (a chance of one in 2^32 at each place), so that the search stays
+// linear in the file's size whatever the file holds.
 bool WholeFrameAfter(const char* image, std::size_t size, std::size_t from)
 {
     for (std::size_t q = from + 1; q + kFrameHeaderBytes + kFrameCrcBytes <= size; ++q) {
         const char* p = image + q;
-        if (!HeaderChecks(p))
-            continue;
-        const std::uint64_t end = std::uint64_t(kFrameHeaderBytes) + U32(p);
-        if (end + kFrameCrcBytes <= size - q && Crc32(p, std::size_t(end)) == U32(p + end))
+        if (HeaderChecks(p) && std::uint64_t(kFrameHeaderBytes) + U32(p) + kFrameCrcBytes <= size - q)
             return true;
     }
     return false;
@@ -52,7 +52,8 @@ bool IsDamaged(RecordingStatus status)
 
 bool OpenRecording(const char* image, std::size_t size, RecordingCursor& c)
 {
-    c = RecordingCursor{image, size, 0, 0, kFrameAbsent, {0, 0, FrameState::Absent, {}}, RecordingStatus::Whole, 0, {}};
+    c = RecordingCursor{image, size, 0, 0, kFrameAbsent, {0, 0, FrameState::Absent, {}}, RecordingStatus::Whole, 0, {},
+                        false, 0};
     const std::size_t magic = std::min(size, sizeof kRecordingMagic);
     if (magic > 0 && std::memcmp(image, kRecordingMagic, magic) != 0) {
         c.status = RecordingStatus::NotARecording;
@@ -118,19 +119,29 @@ bool NextFrame(RecordingCursor& c)
             return Fault(c, RecordingStatus::BadFrame, "a frame without content holds " + std::to_string(payload) + " bytes");
         c.frame.state = kind == kFrameAbsent ? FrameState::Absent : FrameState::Empty;
         c.frame.content.clear();
+        c.content_size = 0;
         break;
     case kFrameWhole:
-        c.frame.content.assign(body, std::size_t(payload));
+        if (!c.sizes_only)
+            c.frame.content.assign(body, std::size_t(payload));
+        c.content_size = std::size_t(payload);
         c.frame.state = payload ? FrameState::Content : FrameState::Empty;
         break;
     case kFrameDelta: {
         if (c.frame.state != FrameState::Content || c.frames == 0)
             return Fault(c, RecordingStatus::DeltaOutside, "a delta without a content before it");
         ByteString next;
-        if (!ApplyDelta(c.frame.content, body, std::size_t(payload), next))
+        std::size_t next_size = 0;
+        const bool ok = c.sizes_only ? CheckDelta(c.content_size, body, std::size_t(payload), next_size)
+                                     : ApplyDelta(c.frame.content, body, std::size_t(payload), next);
+        if (!ok)
             return Fault(c, RecordingStatus::DeltaOutside, "its delta points outside the frame it changes");
-        c.frame.content = std::move(next);
-        c.frame.state = c.frame.content.empty() ? FrameState::Empty : FrameState::Content;
+        if (!c.sizes_only) {
+            next_size = next.size();
+            c.frame.content = std::move(next);
+        }
+        c.content_size = next_size;
+        c.frame.state = next_size == 0 ? FrameState::Empty : FrameState::Content;
         break;
     }
     default:
@@ -141,6 +152,37 @@ bool NextFrame(RecordingCursor& c)
     c.frame.offset_minutes = offset;
     c.position += std::size_t(whole);
     ++c.frames;
+    return true;
+}
+
+bool SeekFrame(const char* image, std::size_t size, std::size_t number, RecordingCursor& c)
+{
+    RecordingCursor scan;
+    if (!OpenRecording(image, size, scan)) {
+        c = std::move(scan);
+        return false;
+    }
+    scan.sizes_only = true;
+    std::size_t whole_at = scan.position, whole_frames = 0;
+    for (std::size_t at = scan.position; number == 0 || scan.frames < number; at = scan.position) {
+        if (!NextFrame(scan))
+            break;
+        if (scan.kind != kFrameDelta)
+            whole_at = at, whole_frames = scan.frames - 1;
+    }
+    if ((scan.status != RecordingStatus::Whole && scan.status != RecordingStatus::Cut) || scan.frames == 0 ||
+        scan.frames < number) {
+        c = std::move(scan);
+        return false;
+    }
+    // The frames were checked: from the whole frame on, they read again.
+    OpenRecording(image, size, c);
+    c.position = whole_at;
+    c.frames = whole_frames;
+    while (c.frames < scan.frames && NextFrame(c)) {
+    }
+    c.status = scan.status;
+    c.bytes_cut = scan.bytes_cut;
     return true;
 }
 

@@ -40,6 +40,8 @@ struct RecordingCursor {
     RecordingStatus status;   // Whole while reading goes on
     std::size_t bytes_cut;    // for Cut: the bytes after the last whole frame
     std::string error;        // for a fault: what and where, for a message
+    bool sizes_only;          // checks every frame, yet makes no content (SeekFrame)
+    std::size_t content_size; // the last frame's content size, made or not
 };
 
 // Starts a read at the image's header. False when the image ends inside the
@@ -50,6 +52,14 @@ bool OpenRecording(const char* image, std::size_t size, RecordingCursor& cursor)
 // Cut) or at a fault (its status and error). Throws std::bad_alloc when the
 // content does not fit in memory.
 bool NextFrame(RecordingCursor& cursor);
+
+// Frame `number` (from 1; 0 for the last) in cursor.frame, made from the
+// last whole frame before it: every frame up to it is checked, but only
+// the deltas since that whole frame are applied. For the last frame, the
+// cursor's status and bytes_cut tell how the file ends. False at a fault
+// (its status and error), or when there are fewer frames (status Whole or
+// Cut, and `frames` says how many).
+bool SeekFrame(const char* image, std::size_t size, std::size_t number, RecordingCursor& cursor);
 
 // A whole read: every frame, and how the read ended. `valid_end` is where
 // the last good frame ends (the header's end when there is none; 0 when the

@@ -57,13 +57,15 @@ std::string LiveSample(const MachineFigures& f)
     Add(out, "clock", "\x93\xfa\x95\x74", // 日付
         Format("%llu\x94\x4e%llu\x8c\x8e%llu\x93\xfa (", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
             kDayNames[t.tm_wday % 7] + kYoubi + ")");
-    Add(out, "clock", "uptime", Format("%llu s", f.tick_ms / 1000));
+    // Figures as bare numbers, the unit in the key, so that a spreadsheet
+    // can plot them.
+    Add(out, "clock", "uptime_s", Format("%llu", f.tick_ms / 1000));
     Add(out, "process", "pid", Format("%llu", f.process_id));
     Add(out, "process", "handles", Format("%llu", f.handle_count));
     Add(out, "process", "updates", Format("%llu", f.update));
-    Add(out, "memory", "load", Format("%llu %%", f.memory_load_percent));
-    Add(out, "memory", "total", Format("%llu MiB", f.physical_total >> 20));
-    Add(out, "memory", "free", Format("%llu MiB", f.physical_free >> 20));
+    Add(out, "memory", "load_percent", Format("%llu", f.memory_load_percent));
+    Add(out, "memory", "total_mib", Format("%llu", f.physical_total >> 20));
+    Add(out, "memory", "free_mib", Format("%llu", f.physical_free >> 20));
     // こんにちは、Quillon
     Add(out, "sample", "greeting", "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41Quillon");
     // 状態 = 稼働中 / 待機中, alternating every second

@@ -235,6 +235,10 @@ int ReplayRecording(const std::wstring& path, const ReplayOptions& options)
             SetEvent(input_ended); // no way to hear the input: stop after the last frame
 
         timeBeginPeriod(1); // waits to the millisecond, not the default 15.6 ms
+        // The replay mostly waits; when a frame is due it should run at once,
+        // ahead of busy programs.
+        const int priority = GetThreadPriority(GetCurrentThread());
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         int status = kDone;
         bool played = PlayOnce(p, start, std::max(from_utc_ms, first_utc_ms), status);
         while (played && options.loop && WaitForSingleObject(input_ended, 0) != WAIT_OBJECT_0) {
@@ -242,6 +246,7 @@ int ReplayRecording(const std::wstring& path, const ReplayOptions& options)
                 break;
             played = PlayOnce(p, start, std::max(from_utc_ms, first_utc_ms), status);
         }
+        SetThreadPriority(GetCurrentThread(), priority);
         timeEndPeriod(1);
         if (played && !options.loop) {
             // The last frame stays until the host is stopped: without --step

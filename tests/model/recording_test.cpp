@@ -147,6 +147,40 @@ TEST(Recording, AFrameThatChangesLittleCostsLittleAndWholeFramesComeBack)
     EXPECT_EQ(longest, 255u);
 }
 
+TEST(Recording, SeeksToAnyFrameFromTheWholeFrameBeforeIt)
+{
+    // Deltas and whole frames: 600 frames of a block whose lines change.
+    std::vector<RecordedFrame> frames = SampleFrames();
+    for (int round = 0; round < 600; ++round)
+        frames.push_back({round, 0, FrameState::Content, Block(40 + round % 30, round)});
+    std::vector<std::size_t> ends;
+    const ByteString file = Record(frames, &ends);
+    for (std::size_t number : {std::size_t(1), std::size_t(3), std::size_t(5), std::size_t(6), std::size_t(250),
+                               std::size_t(300), frames.size() - 1, frames.size()}) {
+        RecordingCursor c;
+        ASSERT_TRUE(SeekFrame(file.data(), file.size(), number, c)) << number << ": " << c.error;
+        ExpectFrames({c.frame}, {frames[number - 1]}, 1, "frame " + std::to_string(number));
+        EXPECT_EQ(c.frames, number);
+        EXPECT_EQ(c.position, ends[number - 1]);
+    }
+    RecordingCursor last;
+    ASSERT_TRUE(SeekFrame(file.data(), file.size() - 3, 0, last));
+    ExpectFrames({last.frame}, {frames[frames.size() - 2]}, 1, "the last frame before a cut");
+    EXPECT_EQ(int(last.status), int(RecordingStatus::Cut));
+    EXPECT_EQ(last.bytes_cut, ends.back() - 3 - ends[ends.size() - 2]);
+
+    RecordingCursor past;
+    EXPECT_FALSE(SeekFrame(file.data(), file.size(), frames.size() + 1, past));
+    EXPECT_EQ(int(past.status), int(RecordingStatus::Whole));
+    EXPECT_EQ(past.frames, frames.size());
+    // Damage before the frame asked for is found, though no content is made.
+    ByteString damaged = file;
+    damaged[ends[2] + 30] ^= 1;
+    EXPECT_FALSE(SeekFrame(damaged.data(), damaged.size(), 0, past));
+    EXPECT_EQ(int(past.status), int(RecordingStatus::BadChecksum));
+    EXPECT_TRUE(SeekFrame(damaged.data(), damaged.size(), 3, past));
+}
+
 TEST(Recording, RefusesDamageWithItsReason)
 {
     const std::vector<RecordedFrame> frames = SampleFrames();
@@ -198,6 +232,9 @@ TEST(Recording, RefusesDamageWithItsReason)
     for (const auto& c : cases) {
         const RecordingRead read = ReadRecording(c.file.data(), c.file.size());
         EXPECT_EQ(int(read.status), int(c.status)) << c.name << ": " << read.error;
+        RecordingCursor seek;
+        EXPECT_FALSE(SeekFrame(c.file.data(), c.file.size(), 0, seek)) << c.name;
+        EXPECT_EQ(int(seek.status), int(c.status)) << c.name << ": the same when seeking";
         EXPECT_EQ(read.frames.size(), c.frames_before) << c.name;
         EXPECT_FALSE(read.error.empty()) << c.name;
         RecordingWriter w;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/read_shared_block.h"
@@ -344,6 +345,15 @@ TEST(RidavaHost, LiveSampleChangesEverySecond)
     }
     EXPECT_NE(first, later);
     EXPECT_NE(first.find("clock.time\x01"), std::string::npos) << Shown(first);
+    // Figures a spreadsheet plots: bare numbers, the unit in the key.
+    for (const char* key : {"clock.uptime_s", "memory.load_percent", "memory.total_mib", "memory.free_mib"}) {
+        const std::size_t at = first.find(std::string("\r\n") + key + "\x01");
+        ASSERT_NE(at, std::string::npos) << key << " in " << Shown(first);
+        const std::size_t from = at + 3 + std::strlen(key), end = first.find("\r\n", from);
+        const std::string value = first.substr(from, end - from);
+        EXPECT_TRUE(!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+            << key << ": \"" << value << "\"";
+    }
     EXPECT_EQ(Finish(host), 0u);
 }
 
