@@ -96,6 +96,7 @@ int OpenRecordingFile(const std::wstring& path)
         // of it is printed, and the first and last times are known.
         RecordingCursor c;
         bool opened = OpenRecording(recording.data(), recording.size(), c);
+        c.sizes_only = true; // every frame checked, no content made
         while (opened && NextFrame(c)) {
             if (c.frames == 1)
                 first = {c.frame.utc_ms, c.frame.offset_minutes};
@@ -149,21 +150,22 @@ int ChooseRecordedFrame(const std::wstring* at, const std::wstring* frame)
     try {
         RecordingCursor c;
         OpenRecording(recording.data(), recording.size(), c);
-        // The cursor's frame is the base of the next delta: it is taken
-        // only once no frame is read after it, and copied for --at, which
-        // knows its frame only once the next one is past the point.
+        // --frame and the last: made from the whole frame before it. --at
+        // knows its frame only once the next one is past the point: the
+        // frames up to it are read in order, and the one in force copied
+        // (the cursor keeps its own, the base of the next delta).
         RecordedFrame chosen;
         std::size_t number = 0;
-        while (NextFrame(c)) {
-            if (at && c.frame.utc_ms > point)
+        if (!at) {
+            SeekFrame(recording.data(), recording.size(), wanted, c);
+            chosen = std::move(c.frame);
+            number = wanted;
+        }
+        while (at && NextFrame(c)) {
+            if (c.frame.utc_ms > point)
                 break;
             number = c.frames;
-            if (!at && number == wanted) {
-                chosen = std::move(c.frame);
-                break;
-            }
-            if (at)
-                chosen = c.frame;
+            chosen = c.frame;
         }
         UseRecordedFrame(std::move(chosen), number);
     } catch (const std::bad_alloc&) {
@@ -232,6 +234,7 @@ int PrintRecordingInfo()
     RecordingCursor c;
     try {
         OpenRecording(recording.data(), recording.size(), c);
+        c.sizes_only = true; // the sizes tell all it sums up
         // A gap: frames without content from its first to the next content.
         bool in_gap = false;
         ClockTime gap_start;
@@ -242,8 +245,8 @@ int PrintRecordingInfo()
                : c.kind == kFrameWhole ? whole
                : f.state == FrameState::Absent ? absent
                                                : empty);
-            if (f.state == FrameState::Content && f.content.size() >= largest) {
-                largest = f.content.size();
+            if (f.state == FrameState::Content && c.content_size >= largest) {
+                largest = c.content_size;
                 largest_number = c.frames;
             }
             const bool gap = f.state != FrameState::Content;
