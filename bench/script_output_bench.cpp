@@ -10,6 +10,7 @@
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
 #include "model/json_text.h"
+#include "model/parse_entries.h"
 #include "model/table_changes.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "model/grouped_report.h"
+#include "model/parse_entries.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,163 +1,278 @@
-// Large runs go through a least-significant-digit radix sort over the
-// prefix, a byte a pass, skipping the bytes that every key shares; runs of
-// equal prefixes are then finished by comparison. Small runs are sorted by
-// comparison, the smallest straight on the bytes.
+// Each name becomes one 64-bit word that orders as the name does as far as
+// it reaches, and the words are radix-sorted. A name's word is made from
+// its *sort tuple*: the first 16 bytes of each part, zero-padded, each
+// followed by its size capped at 17 (a capped size tells a part that a
+// padded prefix would confuse with a shorter one, and marks a part longer
+// than its prefix). The bytes of the tuple that are the same in every name
+// decide nothing, so the word holds only the first eight tuple bytes that
+// vary. Real names vary in a few bytes (numbered ids, a few keys), and then
+// the word is the whole name: equal words are equal names, and the content
+// is never read again. Otherwise names of equal words are finished by
+// comparing their bytes.
 #include "model/key_sort.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
 #include <cstring>
 #include <string_view>
 
+#include "model/byte_runs.h"
+
 namespace {
 
+// A part's prefix in the tuple: two big-endian words.
+constexpr std::uint32_t kPrefixBytes = 16;
+// A part's size in the tuple, capped: kPrefixBytes + 1 means "longer".
+constexpr std::uint32_t kSizeCap = kPrefixBytes + 1;
+// The tuple: first part's prefix (2 words) and size, second part's prefix
+// and size; a size takes a word of its own, its low byte.
+constexpr int kTupleWords = 6;
+constexpr int kWordBytes = 8;
 // A radix digit is one byte: 256 counters fit the L1 cache.
 constexpr int kRadixBits = 8;
 constexpr std::uint32_t kRadixValues = 1u << kRadixBits;
-constexpr int kRadixDigits = int(kKeyPrefixBytes);
-// Groups of up to this many entries are insertion-sorted in place: most
-// groups are small, and building their prefixes would cost more.
-constexpr std::uint32_t kInsertionSortMaxEntries = 8;
-// How far ahead the content of keys is asked for while sorting: a few
-// entries' worth of the memory latency, not so far that lines are evicted
-// again before use.
-constexpr std::uint32_t kPrefetchEntriesAhead = 8;
-constexpr std::size_t kPrefetchGroupsAhead = 4;
+// Below this many names a comparison sort of the words beats counting
+// eight digits' worth of buckets.
+constexpr std::size_t kRadixSortMinNames = 64;
+// How far ahead, in ranks, the content of names whose words tie is asked
+// for while they are compared: a few names' worth of memory latency.
+constexpr std::size_t kPrefetchNamesAhead = 8;
 
-static_assert(std::endian::native == std::endian::little, "words are compared after a byte swap");
+struct Tuple {
+    std::uint64_t words[kTupleWords];
+};
 
-// Unsigned byte order, a prefix first: memcmp's order, eight bytes at a time
-// inline, since most keys differ early and are short.
-bool BytesBefore(const char* a, std::size_t a_size, const char* b, std::size_t b_size)
+// The zero-padded first kPrefixBytes of the run [p, p + n), as two
+// big-endian words; reads nothing at or beyond limit.
+void LoadPrefix(const char* p, std::uint32_t n, const char* limit, std::uint64_t& high, std::uint64_t& low)
 {
-    const std::size_t common = a_size < b_size ? a_size : b_size;
-    std::size_t i = 0;
-    for (; i + 8 <= common; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return __builtin_bswap64(x) < __builtin_bswap64(y);
+    if (limit - p >= std::ptrdiff_t(kPrefixBytes)) {
+        high = LoadBigEndian64(p);
+        low = LoadBigEndian64(p + 8);
+    } else {
+        char head[kPrefixBytes] = {};
+        std::memcpy(head, p, std::size_t(limit - p));
+        high = LoadBigEndian64(head);
+        low = LoadBigEndian64(head + 8);
     }
-    for (; i < common; ++i) {
-        if (a[i] != b[i])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    if (n >= kPrefixBytes)
+        return;
+    // The bytes beyond the run are zeroes in the prefix.
+    if (n < 8) {
+        high = n ? high & ~0ull << (64 - 8 * n) : 0;
+        low = 0;
+    } else {
+        low = n > 8 ? low & ~0ull << (64 - 8 * (n - 8)) : 0;
     }
-    return a_size < b_size;
 }
 
-// Few entries: insertion sort in place, straight on the bytes.
-void InsertionSortByKey(const EntryTable& table, Entry* run, std::uint32_t count)
+Tuple TupleOf(const char* content, const char* limit, const SortName& name)
 {
-    for (std::uint32_t i = 1; i < count; ++i) {
-        const Entry entry = run[i];
-        const std::string_view key = KeyOf(table, entry);
-        std::uint32_t j = i;
-        for (; j > 0; --j) {
-            const Entry& before = run[j - 1];
-            const std::string_view other = KeyOf(table, before);
-            if (!BytesBefore(key.data(), key.size(), other.data(), other.size()))
-                break;
-            run[j] = before;
+    Tuple t;
+    LoadPrefix(content + name.first, name.first_size, limit, t.words[0], t.words[1]);
+    t.words[2] = std::min(name.first_size, kSizeCap);
+    LoadPrefix(content + name.second, name.second_size, limit, t.words[3], t.words[4]);
+    t.words[5] = std::min(name.second_size, kSizeCap);
+    return t;
+}
+
+// Where the word's bytes come from: a stretch of adjacent tuple bytes of
+// one tuple word, moved as one.
+struct Stretch {
+    int word;
+    int from; // shift of the stretch's lowest byte in the tuple word
+    std::uint64_t mask;
+    int to; // shift of that byte in the name's word
+};
+
+struct WordPlan {
+    Stretch stretches[kWordBytes];
+    int count = 0;
+    std::uint64_t first_bits = 0; // the word's bits that come from the first part
+    bool whole = false;           // the word is the whole name
+};
+
+// long_first: some first part is longer than its prefix. Its bytes beyond
+// the prefix weigh more than the whole second part, so the word then holds
+// only bytes of the first part.
+WordPlan PlanWord(const Tuple& varying, bool long_first, bool long_second)
+{
+    WordPlan plan;
+    int taken = 0, total = 0;
+    int positions[kWordBytes][2]; // (tuple word, shift) of each byte taken, most significant first
+    const int usable = long_first ? kTupleWords / 2 : kTupleWords;
+    for (int w = 0; w < kTupleWords; ++w)
+        for (int shift = 64 - kRadixBits; shift >= 0; shift -= kRadixBits)
+            if ((varying.words[w] >> shift) & (kRadixValues - 1)) {
+                if (taken < kWordBytes && w < usable) {
+                    positions[taken][0] = w;
+                    positions[taken][1] = shift;
+                    ++taken;
+                }
+                ++total;
+            }
+    plan.whole = total <= kWordBytes && !long_first && !long_second;
+    // Byte k of those taken lands at shift 8 * (taken - 1 - k) of the word.
+    for (int k = 0; k < taken; ++k) {
+        const int w = positions[k][0], shift = positions[k][1], to = kRadixBits * (taken - 1 - k);
+        const std::uint64_t byte = std::uint64_t(kRadixValues - 1) << shift;
+        Stretch* last = plan.count ? &plan.stretches[plan.count - 1] : nullptr;
+        if (last && last->word == w && last->from == shift + kRadixBits && last->to == to + kRadixBits) {
+            last->from = shift;
+            last->to = to;
+            last->mask |= byte;
+        } else {
+            plan.stretches[plan.count++] = {w, shift, byte, to};
         }
-        run[j] = entry;
+        if (w < kTupleWords / 2)
+            plan.first_bits |= std::uint64_t(kRadixValues - 1) << to;
     }
+    return plan;
 }
 
-} // namespace
-
-Prefixed MakePrefixed(const char* bytes, const Entry& entry)
+std::uint64_t WordOf(const WordPlan& plan, const Tuple& t)
 {
-    unsigned char head[kKeyPrefixBytes] = {};
-    std::memcpy(head, bytes, std::min(entry.key_size, kKeyPrefixBytes));
-    std::uint64_t high, low;
-    std::memcpy(&high, head, 8);
-    std::memcpy(&low, head + 8, 8);
-    return {__builtin_bswap64(high), __builtin_bswap64(low), entry};
+    std::uint64_t word = 0;
+    for (int s = 0; s < plan.count; ++s) {
+        const Stretch& stretch = plan.stretches[s];
+        word |= (t.words[stretch.word] & stretch.mask) >> stretch.from << stretch.to;
+    }
+    return word;
 }
 
-void SortPrefixed(const EntryTable& table, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch)
+// A name's word and its position, in 12 bytes: the records and their
+// scratch copy are the sort's largest memory.
+struct Record {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::uint32_t name;
+    std::uint64_t Word() const { return std::uint64_t(high) << 32 | low; }
+};
+
+// Least significant digit first, a byte a pass, skipping the bytes that
+// every word shares; stable, so equal words keep their positions' order.
+void RadixSort(std::vector<Record>& records)
 {
-    const auto before = [&table](const Prefixed& a, const Prefixed& b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        // Equal prefixes (zero-padded): the rest decides, or the size.
-        const std::uint32_t m = a.entry.key_size, n = b.entry.key_size;
-        if (m > kKeyPrefixBytes && n > kKeyPrefixBytes)
-            return BytesBefore(KeyOf(table, a.entry).data() + kKeyPrefixBytes, m - kKeyPrefixBytes,
-                               KeyOf(table, b.entry).data() + kKeyPrefixBytes, n - kKeyPrefixBytes);
-        return m < n;
-    };
-    if (keys.size() < kRadixSortMinKeys) {
-        std::sort(keys.begin(), keys.end(), before);
+    if (records.size() < kRadixSortMinNames) {
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            return a.Word() != b.Word() ? a.Word() < b.Word() : a.name < b.name;
+        });
         return;
     }
-    // Digit 0 is the prefix's last byte, digit 15 its first.
-    auto digit = [](const Prefixed& k, int d) {
-        return std::uint32_t((d < 8 ? k.low : k.high) >> (kRadixBits * (d % 8))) & (kRadixValues - 1);
-    };
     // A digit's counts do not depend on the order, so one pass counts them
     // all.
-    std::uint32_t count[kRadixDigits][kRadixValues] = {};
-    for (const Prefixed& k : keys)
-        for (int d = 0; d < kRadixDigits; ++d)
-            ++count[d][digit(k, d)];
-    scratch.resize(keys.size());
-    for (int d = 0; d < kRadixDigits; ++d) {
+    std::uint32_t count[kWordBytes][kRadixValues] = {};
+    for (const Record& r : records) {
+        const std::uint64_t word = r.Word();
+        for (int d = 0; d < kWordBytes; ++d)
+            ++count[d][(word >> (kRadixBits * d)) & (kRadixValues - 1)];
+    }
+    std::vector<Record> scratch(records.size());
+    for (int d = 0; d < kWordBytes; ++d) {
         std::uint32_t* next = count[d];
-        if (next[digit(keys[0], d)] == keys.size())
-            continue; // every key has this byte
+        const int shift = kRadixBits * d;
+        if (next[(records[0].Word() >> shift) & (kRadixValues - 1)] == records.size())
+            continue; // every word has this byte
         std::uint32_t sum = 0;
         for (std::uint32_t v = 0; v < kRadixValues; ++v) {
             const std::uint32_t here = next[v];
             next[v] = sum;
             sum += here;
         }
-        for (const Prefixed& k : keys)
-            scratch[next[digit(k, d)]++] = k;
-        keys.swap(scratch);
-    }
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j].high == keys[i].high && keys[j].low == keys[i].low)
-            ++j;
-        if (j - i > 1)
-            std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), before);
-        i = j;
+        for (const Record& r : records)
+            scratch[next[(r.Word() >> shift) & (kRadixValues - 1)]++] = r;
+        records.swap(scratch);
     }
 }
 
-// One scratch array serves every bucket.
-void SortBuckets(EntryTable& table)
+std::string_view FirstOf(const char* content, const SortName& name)
 {
-    std::vector<Prefixed> keys, scratch;
-    for (std::size_t g = 0; g < table.groups.size(); ++g) {
-        const Group& group = table.groups[g];
-        if (g + kPrefetchGroupsAhead < table.groups.size()) { // the keys of a group ahead, on their way
-            const Group& ahead = table.groups[g + kPrefetchGroupsAhead];
-            // As many of its keys as a group sorted in place can have.
-            const std::uint32_t last = ahead.first + std::min(ahead.count, kInsertionSortMaxEntries);
-            for (std::uint32_t e = ahead.first; e < last; ++e)
-                if (table.entries[e].key != kAutomaticIdKey)
-                    __builtin_prefetch(table.content + table.entries[e].key);
-        }
-        if (group.count <= kInsertionSortMaxEntries) {
-            InsertionSortByKey(table, table.entries.data() + group.first, group.count);
-            continue;
-        }
-        keys.clear();
-        for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
-            if (e + kPrefetchEntriesAhead < table.entries.size() && table.entries[e + kPrefetchEntriesAhead].key != kAutomaticIdKey)
-                __builtin_prefetch(table.content + table.entries[e + kPrefetchEntriesAhead].key);
-            const Entry& entry = table.entries[e];
-            keys.push_back(MakePrefixed(KeyOf(table, entry).data(), entry));
-        }
-        SortPrefixed(table, keys, scratch);
-        Entry* out = table.entries.data() + group.first;
-        for (const Prefixed& key : keys)
-            *out++ = key.entry;
+    return {content + name.first, name.first_size};
+}
+
+std::string_view SecondOf(const char* content, const SortName& name)
+{
+    return {content + name.second, name.second_size};
+}
+
+// Names whose words tie, in name order; equal names keep their order.
+void SortTies(const char* content, const std::vector<SortName>& names, Record* first, Record* last)
+{
+    std::stable_sort(first, last, [&](const Record& a, const Record& b) {
+        const SortName& x = names[a.name];
+        const SortName& y = names[b.name];
+        const int order = CompareBytes(FirstOf(content, x), FirstOf(content, y));
+        return order != 0 ? order < 0 : CompareBytes(SecondOf(content, x), SecondOf(content, y)) < 0;
+    });
+}
+
+NameTie TieOf(const char* content, const std::vector<SortName>& names, const WordPlan& plan, const Record& before,
+              const Record& here)
+{
+    const std::uint64_t a = before.Word(), b = here.Word();
+    if ((a ^ b) & plan.first_bits)
+        return kNewFirst;
+    if (plan.whole)
+        return a == b ? kSameName : kSameFirst;
+    const SortName& x = names[before.name];
+    const SortName& y = names[here.name];
+    if (!SameBytes(FirstOf(content, x), FirstOf(content, y)))
+        return kNewFirst;
+    // The first parts are the same, so different words differ in the second.
+    if (a != b)
+        return kSameFirst;
+    return SameBytes(SecondOf(content, x), SecondOf(content, y)) ? kSameName : kSameFirst;
+}
+
+} // namespace
+
+SortedNames SortNames(const char* content, std::size_t content_size, const std::vector<SortName>& names)
+{
+    SortedNames sorted;
+    if (names.empty())
+        return sorted;
+    const char* limit = content + content_size;
+
+    // The bytes of the tuple that vary, and whether a part is longer than
+    // its prefix anywhere.
+    const Tuple reference = TupleOf(content, limit, names[0]);
+    Tuple varying{};
+    bool long_first = false, long_second = false;
+    for (const SortName& name : names) {
+        const Tuple t = TupleOf(content, limit, name);
+        for (int w = 0; w < kTupleWords; ++w)
+            varying.words[w] |= t.words[w] ^ reference.words[w];
+        long_first |= name.first_size > kPrefixBytes;
+        long_second |= name.second_size > kPrefixBytes;
     }
+    const WordPlan plan = PlanWord(varying, long_first, long_second);
+
+    std::vector<Record> records(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const std::uint64_t word = WordOf(plan, TupleOf(content, limit, names[i]));
+        records[i] = {std::uint32_t(word), std::uint32_t(word >> 32), i};
+    }
+    RadixSort(records);
+
+    if (!plan.whole) {
+        for (std::size_t i = 0; i < records.size();) {
+            std::size_t j = i + 1;
+            while (j < records.size() && records[j].Word() == records[i].Word())
+                ++j;
+            if (j - i > 1)
+                SortTies(content, names, records.data() + i, records.data() + j);
+            i = j;
+        }
+    }
+
+    sorted.order.resize(records.size());
+    sorted.ties.resize(records.size());
+    sorted.ties[0] = kNewFirst;
+    sorted.order[0] = records[0].name;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (!plan.whole && i + kPrefetchNamesAhead < records.size())
+            __builtin_prefetch(content + names[records[i + kPrefetchNamesAhead].name].first);
+        sorted.order[i] = records[i].name;
+        sorted.ties[i] = TieOf(content, names, plan, records[i - 1], records[i]);
+    }
+    return sorted;
 }

@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "model/byte_runs.h"
-#include "model/hash_bytes.h"
 
 namespace {
 
@@ -34,8 +32,7 @@ const char* FindByte(const char* p, const char* end, char c)
 
 } // namespace
 
-std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* lines, std::size_t room,
-                      const HashIndex& group_index, const HashIndex& entry_index)
+std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* lines, std::size_t room)
 {
     std::size_t n = 0;
     while (n < room) {
@@ -47,9 +44,7 @@ std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* l
         Line& line = lines[n++];
         line.id = std::uint32_t(p - base);
         line.id_size = std::uint32_t(dot - p);
-        line.id_hash = HashBytes(p, line.id_size, kIdHashSeed);
         line.complete = false;
-        Prefetch(group_index, line.id_hash);
 
         const char* key = dot + 1;
         const char* separator = FindByte(key, end, '\x01');
@@ -71,10 +66,10 @@ std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* l
             break;
         }
         line.complete = true;
-        line.entry = {std::uint32_t(key - base), std::uint32_t(separator - key), std::uint32_t(separator + 1 - base),
-                      std::uint32_t(cr - separator - 1)};
-        line.key_hash = HashBytes(key, line.entry.key_size, line.id_hash);
-        Prefetch(entry_index, line.key_hash);
+        line.key = std::uint32_t(key - base);
+        line.key_size = std::uint32_t(separator - key);
+        line.value = std::uint32_t(separator + 1 - base);
+        line.value_size = std::uint32_t(cr - separator - 1);
         p = cr + 2;
     }
     return n;
