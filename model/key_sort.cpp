@@ -27,12 +27,16 @@ constexpr std::uint32_t kSizeCap = kPrefixBytes + 1;
 // and size; a size takes a word of its own, its low byte.
 constexpr int kTupleWords = 6;
 constexpr int kWordBytes = 8;
-// A radix digit is one byte: 256 counters fit the L1 cache.
-constexpr int kRadixBits = 8;
+// A radix digit is 11 bits: its 2,048 counters (8 KiB) stay in the L1
+// cache, and the 20-odd bits that real names vary in take two passes.
+constexpr int kRadixBits = 11;
 constexpr std::uint32_t kRadixValues = 1u << kRadixBits;
 // Below this many names a comparison sort of the words beats counting
-// eight digits' worth of buckets.
+// the digits' buckets.
 constexpr std::size_t kRadixSortMinNames = 64;
+// The sample the word is first planned from: enough names to meet every
+// bit that real names vary in, few enough to cost nothing beside the rest.
+constexpr std::size_t kSampledNames = 1024;
 // How far ahead, in ranks, the content of names whose words tie is asked
 // for while they are compared: a few names' worth of memory latency.
 constexpr std::size_t kPrefetchNamesAhead = 8;
@@ -75,56 +79,66 @@ Tuple TupleOf(const char* content, const char* limit, const SortName& name)
     return t;
 }
 
-// Where the word's bytes come from: a stretch of adjacent tuple bytes of
-// one tuple word, moved as one.
-struct Stretch {
+// Where the word's bits come from: within one byte of a tuple word, the
+// bits from the highest to the lowest that vary. The bits above and below
+// them are the same in every name, so the field orders as the byte does.
+struct Field {
     int word;
-    int from; // shift of the stretch's lowest byte in the tuple word
+    int from; // shift of the field's lowest bit in the tuple word
     std::uint64_t mask;
-    int to; // shift of that byte in the name's word
+    int to; // shift of that bit in the name's word
 };
 
 struct WordPlan {
-    Stretch stretches[kWordBytes];
+    Field fields[kTupleWords * kWordBytes];
     int count = 0;
+    int bits = 0;                 // the word's bits in use, at its low end
     std::uint64_t first_bits = 0; // the word's bits that come from the first part
     bool whole = false;           // the word is the whole name
 };
 
 // long_first: some first part is longer than its prefix. Its bytes beyond
 // the prefix weigh more than the whole second part, so the word then holds
-// only bytes of the first part.
+// only bits of the first part.
 WordPlan PlanWord(const Tuple& varying, bool long_first, bool long_second)
 {
     WordPlan plan;
-    int taken = 0, total = 0;
-    int positions[kWordBytes][2]; // (tuple word, shift) of each byte taken, most significant first
+    constexpr int kByteBits = 8;
+    int widths[kTupleWords * kWordBytes];
+    int missed = 0; // varying bits left out
     const int usable = long_first ? kTupleWords / 2 : kTupleWords;
-    for (int w = 0; w < kTupleWords; ++w)
-        for (int shift = 64 - kRadixBits; shift >= 0; shift -= kRadixBits)
-            if ((varying.words[w] >> shift) & (kRadixValues - 1)) {
-                if (taken < kWordBytes && w < usable) {
-                    positions[taken][0] = w;
-                    positions[taken][1] = shift;
-                    ++taken;
-                }
-                ++total;
+    for (int w = 0; w < kTupleWords; ++w) {
+        for (int shift = 64 - kByteBits; shift >= 0; shift -= kByteBits) {
+            const auto bits = unsigned((varying.words[w] >> shift) & 0xFF);
+            if (!bits)
+                continue;
+            const int high = 31 - __builtin_clz(bits), low = __builtin_ctz(bits);
+            int width = high - low + 1;
+            if (w >= usable || plan.bits == 64) {
+                missed += width;
+                continue;
             }
-    plan.whole = total <= kWordBytes && !long_first && !long_second;
-    // Byte k of those taken lands at shift 8 * (taken - 1 - k) of the word.
-    for (int k = 0; k < taken; ++k) {
-        const int w = positions[k][0], shift = positions[k][1], to = kRadixBits * (taken - 1 - k);
-        const std::uint64_t byte = std::uint64_t(kRadixValues - 1) << shift;
-        Stretch* last = plan.count ? &plan.stretches[plan.count - 1] : nullptr;
-        if (last && last->word == w && last->from == shift + kRadixBits && last->to == to + kRadixBits) {
-            last->from = shift;
-            last->to = to;
-            last->mask |= byte;
-        } else {
-            plan.stretches[plan.count++] = {w, shift, byte, to};
+            // A field that does not fit gives its highest bits.
+            const int room = 64 - plan.bits;
+            int from = shift + low;
+            if (width > room) {
+                missed += width - room;
+                from += width - room;
+                width = room;
+            }
+            widths[plan.count] = width;
+            plan.fields[plan.count++] = {w, from, width == 64 ? ~0ull : (1ull << width) - 1, 0};
+            plan.bits += width;
         }
-        if (w < kTupleWords / 2)
-            plan.first_bits |= std::uint64_t(kRadixValues - 1) << to;
+    }
+    plan.whole = missed == 0 && !long_first && !long_second;
+    // Field k lands below the fields before it.
+    int to = plan.bits;
+    for (int k = 0; k < plan.count; ++k) {
+        to -= widths[k];
+        plan.fields[k].to = to;
+        if (plan.fields[k].word < kTupleWords / 2)
+            plan.first_bits |= plan.fields[k].mask << to;
     }
     return plan;
 }
@@ -132,9 +146,9 @@ WordPlan PlanWord(const Tuple& varying, bool long_first, bool long_second)
 std::uint64_t WordOf(const WordPlan& plan, const Tuple& t)
 {
     std::uint64_t word = 0;
-    for (int s = 0; s < plan.count; ++s) {
-        const Stretch& stretch = plan.stretches[s];
-        word |= (t.words[stretch.word] & stretch.mask) >> stretch.from << stretch.to;
+    for (int k = 0; k < plan.count; ++k) {
+        const Field& field = plan.fields[k];
+        word |= (t.words[field.word] >> field.from & field.mask) << field.to;
     }
     return word;
 }
@@ -148,9 +162,10 @@ struct Record {
     std::uint64_t Word() const { return std::uint64_t(high) << 32 | low; }
 };
 
-// Least significant digit first, a byte a pass, skipping the bytes that
-// every word shares; stable, so equal words keep their positions' order.
-void RadixSort(std::vector<Record>& records)
+// Least significant digit first, over the word's bits in use, skipping the
+// digits that every word shares; stable, so equal words keep their
+// positions' order.
+void RadixSort(std::vector<Record>& records, int bits)
 {
     if (records.size() < kRadixSortMinNames) {
         std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
@@ -158,26 +173,28 @@ void RadixSort(std::vector<Record>& records)
         });
         return;
     }
+    const int digits = (bits + kRadixBits - 1) / kRadixBits;
     // A digit's counts do not depend on the order, so one pass counts them
     // all.
-    std::uint32_t count[kWordBytes][kRadixValues] = {};
+    std::vector<std::uint32_t> counts(std::size_t(digits) * kRadixValues);
     for (const Record& r : records) {
         const std::uint64_t word = r.Word();
-        for (int d = 0; d < kWordBytes; ++d)
-            ++count[d][(word >> (kRadixBits * d)) & (kRadixValues - 1)];
+        for (int d = 0; d < digits; ++d)
+            ++counts[std::size_t(d) * kRadixValues + ((word >> (kRadixBits * d)) & (kRadixValues - 1))];
     }
-    std::vector<Record> scratch(records.size());
-    for (int d = 0; d < kWordBytes; ++d) {
-        std::uint32_t* next = count[d];
+    std::vector<Record> scratch;
+    for (int d = 0; d < digits; ++d) {
+        std::uint32_t* next = counts.data() + std::size_t(d) * kRadixValues;
         const int shift = kRadixBits * d;
         if (next[(records[0].Word() >> shift) & (kRadixValues - 1)] == records.size())
-            continue; // every word has this byte
+            continue; // every word has this digit
         std::uint32_t sum = 0;
         for (std::uint32_t v = 0; v < kRadixValues; ++v) {
             const std::uint32_t here = next[v];
             next[v] = sum;
             sum += here;
         }
+        scratch.resize(records.size());
         for (const Record& r : records)
             scratch[next[(r.Word() >> shift) & (kRadixValues - 1)]++] = r;
         records.swap(scratch);
@@ -223,6 +240,29 @@ NameTie TieOf(const char* content, const std::vector<SortName>& names, const Wor
     return SameBytes(SecondOf(content, x), SecondOf(content, y)) ? kSameName : kSameFirst;
 }
 
+// What a set of names varies in.
+struct Survey {
+    Tuple varying;
+    bool long_first;
+    bool long_second;
+
+    void Add(const Tuple& t, const SortName& name, const Tuple& reference)
+    {
+        for (int w = 0; w < kTupleWords; ++w)
+            varying.words[w] |= t.words[w] ^ reference.words[w];
+        long_first |= name.first_size > kPrefixBytes;
+        long_second |= name.second_size > kPrefixBytes;
+    }
+
+    bool Covers(const Survey& other) const
+    {
+        for (int w = 0; w < kTupleWords; ++w)
+            if (other.varying.words[w] & ~varying.words[w])
+                return false;
+        return long_first == other.long_first && long_second == other.long_second;
+    }
+};
+
 } // namespace
 
 SortedNames SortNames(const char* content, std::size_t content_size, const std::vector<SortName>& names)
@@ -232,26 +272,32 @@ SortedNames SortNames(const char* content, std::size_t content_size, const std::
         return sorted;
     const char* limit = content + content_size;
 
-    // The bytes of the tuple that vary, and whether a part is longer than
-    // its prefix anywhere.
+    // The word is planned from a sample of the names spread over all of
+    // them, and the words made in the same pass that finds the bits that
+    // vary in all the names; only when those are more than the sample's is
+    // the word planned again and made once more.
     const Tuple reference = TupleOf(content, limit, names[0]);
-    Tuple varying{};
-    bool long_first = false, long_second = false;
-    for (const SortName& name : names) {
-        const Tuple t = TupleOf(content, limit, name);
-        for (int w = 0; w < kTupleWords; ++w)
-            varying.words[w] |= t.words[w] ^ reference.words[w];
-        long_first |= name.first_size > kPrefixBytes;
-        long_second |= name.second_size > kPrefixBytes;
-    }
-    const WordPlan plan = PlanWord(varying, long_first, long_second);
-
+    Survey sample{};
+    const std::size_t step = std::max<std::size_t>(1, names.size() / kSampledNames);
+    for (std::size_t i = 0; i < names.size(); i += step)
+        sample.Add(TupleOf(content, limit, names[i]), names[i], reference);
+    WordPlan plan = PlanWord(sample.varying, sample.long_first, sample.long_second);
     std::vector<Record> records(names.size());
+    Survey all{};
     for (std::uint32_t i = 0; i < names.size(); ++i) {
-        const std::uint64_t word = WordOf(plan, TupleOf(content, limit, names[i]));
+        const Tuple t = TupleOf(content, limit, names[i]);
+        all.Add(t, names[i], reference);
+        const std::uint64_t word = WordOf(plan, t);
         records[i] = {std::uint32_t(word), std::uint32_t(word >> 32), i};
     }
-    RadixSort(records);
+    if (!sample.Covers(all)) {
+        plan = PlanWord(all.varying, all.long_first, all.long_second);
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            const std::uint64_t word = WordOf(plan, TupleOf(content, limit, names[i]));
+            records[i] = {std::uint32_t(word), std::uint32_t(word >> 32), i};
+        }
+    }
+    RadixSort(records, plan.bits);
 
     if (!plan.whole) {
         for (std::size_t i = 0; i < records.size();) {

@@ -103,6 +103,34 @@ TEST(SortNames, OrdersByFirstThenSecondPartAndTellsTies)
     }
 }
 
+// The sort plans its word from a sample of the names: a name that varies
+// where no sampled name does must still take its place.
+TEST(SortNames, ANameUnlikeTheSampledOnesTakesItsPlace)
+{
+    std::string content;
+    std::vector<SortName> names;
+    const std::uint32_t count = 5003; // the last name falls between the sampled ones
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string first = i + 1 == count ? std::string("a") : std::string("b").append(std::to_string(100000 + i % 7));
+        const std::string second = std::to_string(100000 + (i * 7919) % count);
+        const auto at = std::uint32_t(content.size());
+        content += first + second;
+        names.push_back({at, std::uint32_t(first.size()), at + std::uint32_t(first.size()), std::uint32_t(second.size())});
+    }
+    const SortedNames sorted = SortNames(content.data(), content.size(), names);
+    ASSERT_EQ(sorted.order.size(), count);
+    EXPECT_EQ(sorted.order[0], count - 1);
+    std::size_t wrong = 0;
+    for (std::size_t r = 1; r < count; ++r) {
+        const SortName& a = names[sorted.order[r - 1]];
+        const SortName& b = names[sorted.order[r]];
+        const std::string x = content.substr(a.first, a.first_size + a.second_size);
+        const std::string y = content.substr(b.first, b.first_size + b.second_size);
+        wrong += !(x < y) || sorted.ties[r] != (a.first_size == b.first_size && content.compare(a.first, a.first_size, content, b.first, b.first_size) == 0 ? kSameFirst : kNewFirst);
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(SortNames, NoNamesGiveNothing)
 {
     const SortedNames sorted = SortNames("", 0, {});
