@@ -153,18 +153,28 @@ std::uint64_t WordOf(const WordPlan& plan, const Tuple& t)
     return word;
 }
 
-// A name's word and its position, in 12 bytes: the records and their
-// scratch copy are the sort's largest memory.
-struct Record {
+// A name's word and its position. The records and their scratch copy are
+// the sort's largest memory, so a word of at most 32 bits, as real names
+// give, takes a record of 8 bytes, and a wider one a record of 12.
+struct NarrowRecord {
+    std::uint32_t word;
+    std::uint32_t name;
+    std::uint64_t Word() const { return word; }
+    static NarrowRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), name}; }
+};
+struct WideRecord {
     std::uint32_t low;
     std::uint32_t high;
     std::uint32_t name;
     std::uint64_t Word() const { return std::uint64_t(high) << 32 | low; }
+    static WideRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), std::uint32_t(word >> 32), name}; }
 };
+constexpr int kNarrowWordBits = 32;
 
 // Least significant digit first, over the word's bits in use, skipping the
 // digits that every word shares; stable, so equal words keep their
 // positions' order.
+template <class Record>
 void RadixSort(std::vector<Record>& records, int bits)
 {
     if (records.size() < kRadixSortMinNames) {
@@ -212,6 +222,7 @@ std::string_view SecondOf(const char* content, const SortName& name)
 }
 
 // Names whose words tie, in name order; equal names keep their order.
+template <class Record>
 void SortTies(const char* content, const std::vector<SortName>& names, Record* first, Record* last)
 {
     std::stable_sort(first, last, [&](const Record& a, const Record& b) {
@@ -222,6 +233,7 @@ void SortTies(const char* content, const std::vector<SortName>& names, Record* f
     });
 }
 
+template <class Record>
 NameTie TieOf(const char* content, const std::vector<SortName>& names, const WordPlan& plan, const Record& before,
               const Record& here)
 {
@@ -263,40 +275,22 @@ struct Survey {
     }
 };
 
-} // namespace
-
-SortedNames SortNames(const char* content, std::size_t content_size, const std::vector<SortName>& names)
+// Sorts by the words of plan. With a sample given, the pass that makes the
+// words also surveys all the names, and gives up (false) when they vary
+// where the sample did not.
+template <class Record>
+bool SortWith(const char* content, const char* limit, const std::vector<SortName>& names, const WordPlan& plan,
+              const Tuple& reference, const Survey* sample, Survey& all, SortedNames& sorted)
 {
-    SortedNames sorted;
-    if (names.empty())
-        return sorted;
-    const char* limit = content + content_size;
-
-    // The word is planned from a sample of the names spread over all of
-    // them, and the words made in the same pass that finds the bits that
-    // vary in all the names; only when those are more than the sample's is
-    // the word planned again and made once more.
-    const Tuple reference = TupleOf(content, limit, names[0]);
-    Survey sample{};
-    const std::size_t step = std::max<std::size_t>(1, names.size() / kSampledNames);
-    for (std::size_t i = 0; i < names.size(); i += step)
-        sample.Add(TupleOf(content, limit, names[i]), names[i], reference);
-    WordPlan plan = PlanWord(sample.varying, sample.long_first, sample.long_second);
     std::vector<Record> records(names.size());
-    Survey all{};
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         const Tuple t = TupleOf(content, limit, names[i]);
-        all.Add(t, names[i], reference);
-        const std::uint64_t word = WordOf(plan, t);
-        records[i] = {std::uint32_t(word), std::uint32_t(word >> 32), i};
+        if (sample)
+            all.Add(t, names[i], reference);
+        records[i] = Record::Of(WordOf(plan, t), i);
     }
-    if (!sample.Covers(all)) {
-        plan = PlanWord(all.varying, all.long_first, all.long_second);
-        for (std::uint32_t i = 0; i < names.size(); ++i) {
-            const std::uint64_t word = WordOf(plan, TupleOf(content, limit, names[i]));
-            records[i] = {std::uint32_t(word), std::uint32_t(word >> 32), i};
-        }
-    }
+    if (sample && !sample->Covers(all))
+        return false;
     RadixSort(records, plan.bits);
 
     if (!plan.whole) {
@@ -320,5 +314,37 @@ SortedNames SortNames(const char* content, std::size_t content_size, const std::
         sorted.order[i] = records[i].name;
         sorted.ties[i] = TieOf(content, names, plan, records[i - 1], records[i]);
     }
+    return true;
+}
+
+} // namespace
+
+SortedNames SortNames(const char* content, std::size_t content_size, const std::vector<SortName>& names)
+{
+    SortedNames sorted;
+    if (names.empty())
+        return sorted;
+    const char* limit = content + content_size;
+
+    // The word is planned from a sample of the names spread over all of
+    // them, and the words made in the same pass that finds the bits that
+    // vary in all the names; only when those are more than the sample's is
+    // the word planned again and made once more.
+    const Tuple reference = TupleOf(content, limit, names[0]);
+    Survey sample{};
+    const std::size_t step = std::max<std::size_t>(1, names.size() / kSampledNames);
+    for (std::size_t i = 0; i < names.size(); i += step)
+        sample.Add(TupleOf(content, limit, names[i]), names[i], reference);
+    const WordPlan plan = PlanWord(sample.varying, sample.long_first, sample.long_second);
+    Survey all{};
+    const bool narrow = plan.bits <= kNarrowWordBits;
+    if (narrow ? SortWith<NarrowRecord>(content, limit, names, plan, reference, &sample, all, sorted)
+               : SortWith<WideRecord>(content, limit, names, plan, reference, &sample, all, sorted))
+        return sorted;
+    const WordPlan full = PlanWord(all.varying, all.long_first, all.long_second);
+    if (full.bits <= kNarrowWordBits)
+        SortWith<NarrowRecord>(content, limit, names, full, reference, nullptr, all, sorted);
+    else
+        SortWith<WideRecord>(content, limit, names, full, reference, nullptr, all, sorted);
     return sorted;
 }

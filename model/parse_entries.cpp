@@ -26,21 +26,52 @@ namespace {
 constexpr std::size_t kMaxContentBytes = 0xFFFFFFFFu - kBlockHeaderBytes;
 // The lines' lists are reserved for lines of this many bytes or more,
 // typical of real blocks; a content of shorter lines makes them grow.
-constexpr std::size_t kTypicalLineBytes = 48;
+constexpr std::size_t kTypicalLineBytes = 40;
 constexpr std::size_t kReservedExtraLines = 16; // so a tiny content never grows them
 // How far ahead, in ranks, a name is asked for while the table is read off
 // the sorted names: their positions are all over the list of lines.
 constexpr std::size_t kPrefetchNamesAhead = 16;
+// The names met last, by a hash of their bytes: 4,096 cells of 8 bytes
+// stay in the L1 and L2 caches, and hold a block's names that are written
+// again and again (a status that changes, a counter); those then take one
+// place in the sort however often they are written.
+constexpr int kRecentNamesBits = 12;
+// Odd multipliers that spread the bits of the words hashed over the high
+// bits of the product, from which the cell is taken.
+constexpr std::uint64_t kHashMultiplierA = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kHashMultiplierB = 0xC2B2AE3D27D4EB4Full;
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// The content's lines as the sort and the table need them.
+// The content's entries as the sort and the table need them: each name
+// once for every run of writes that the recent names caught, with its last
+// value.
 struct Lines {
-    std::vector<SortName> names;        // (id, key) of every complete line, in the content's order
-    std::vector<std::int8_t> beside_id; // where each key sorts against "id": -1, 0 or 1
-    std::uint32_t end = 0;              // where the last complete line ends, its CR LF included
-    bool has_tail = false;              // a last line cut short, whose id still counts
+    std::vector<SortName> names;           // (id, key) of the complete lines, in the content's order
+    std::vector<std::uint32_t> value_size; // each value follows its key's 0x01
+    std::vector<std::int8_t> beside_id;    // where each key sorts against "id": -1, 0 or 1
+    bool has_tail = false;                 // a last line cut short, whose id still counts
     Line tail{};
+};
+
+// The last eight bytes of the run [p, p + n), fewer when it is shorter,
+// read as one word without reading before base.
+std::uint64_t TailWord(const char* base, const char* p, std::uint32_t n)
+{
+    if (n >= 8)
+        return Load64(p + n - 8);
+    if (p + n - base >= 8)
+        return n ? Load64(p + n - 8) >> (8 * (8 - n)) : 0;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    return word;
+}
+
+// A cell of the recent names: a hash of the name, and its place in the
+// lists plus one (0: empty).
+struct RecentName {
+    std::uint32_t hash;
+    std::uint32_t place;
 };
 
 Lines ScanContent(const char* content, const char* end)
@@ -48,7 +79,9 @@ Lines ScanContent(const char* content, const char* end)
     Lines lines;
     const std::size_t expected = std::size_t(end - content) / kTypicalLineBytes + kReservedExtraLines;
     lines.names.reserve(expected);
+    lines.value_size.reserve(expected);
     lines.beside_id.reserve(expected);
+    std::vector<RecentName> recent(std::size_t(1) << kRecentNamesBits);
     Line batch[kLineBatch];
     const char* p = content;
     while (p < end) {
@@ -60,23 +93,36 @@ Lines ScanContent(const char* content, const char* end)
                 lines.tail = line;
                 continue;
             }
+            const std::string_view id(content + line.id, line.id_size), key(content + line.key, line.key_size);
+            const std::uint64_t mixed = (TailWord(content, id.data(), line.id_size) * kHashMultiplierA) ^
+                                        ((TailWord(content, key.data(), line.key_size) ^ line.key_size) * kHashMultiplierB);
+            const auto hash = std::uint32_t(mixed >> 32);
+            RecentName& cell = recent[hash >> (32 - kRecentNamesBits)];
+            if (cell.place && cell.hash == hash) {
+                SortName& known = lines.names[cell.place - 1];
+                if (SameBytes({content + known.first, known.first_size}, id) &&
+                    SameBytes({content + known.second, known.second_size}, key)) {
+                    // The same bytes at the later line: its dot and value count now.
+                    known = {line.id, line.id_size, line.key, line.key_size};
+                    lines.value_size[cell.place - 1] = line.value_size;
+                    continue;
+                }
+            }
             lines.names.push_back({line.id, line.id_size, line.key, line.key_size});
-            const int order = CompareBytes({content + line.key, line.key_size}, kIdKeyName);
+            lines.value_size.push_back(line.value_size);
+            const int order = CompareBytes(key, kIdKeyName);
             lines.beside_id.push_back(std::int8_t((order > 0) - (order < 0)));
-            lines.end = line.value + line.value_size + 2;
+            cell = {hash, std::uint32_t(lines.names.size())};
         }
     }
     return lines;
 }
 
-// The value of the line of name i: it follows the key's 0x01 and ends two
-// bytes (CR LF) before the next line, which starts right after it.
+// The entry of the line of name i.
 Entry EntryOf(const Lines& lines, std::uint32_t i)
 {
     const SortName& name = lines.names[i];
-    const std::uint32_t value = name.second + name.second_size + 1;
-    const std::uint32_t next = i + 1 < lines.names.size() ? lines.names[i + 1].first : lines.end;
-    return {name.second, name.second_size, value, next - 2 - value};
+    return {name.second, name.second_size, name.second + name.second_size + 1, lines.value_size[i]};
 }
 
 // The group being read off the sorted names.
@@ -103,9 +149,8 @@ void CloseGroup(EntryTable& table, const OpenGroup& open)
     group.count = std::uint32_t(table.entries.size()) - group.first;
 }
 
-// Groups start where the id changes; of the writes of one entry, which lie
-// in the order of their lines, the last wins; each group's "id" entry goes
-// where that key sorts.
+// Groups start where the id changes; of the writes of one entry the last
+// wins; each group's "id" entry goes where that key sorts.
 void ReadTable(const Lines& lines, const SortedNames& sorted, EntryTable& table)
 {
     const std::size_t count = sorted.order.size();
@@ -130,6 +175,8 @@ void ReadTable(const Lines& lines, const SortedNames& sorted, EntryTable& table)
         open.last_dot = std::max(open.last_dot, name.first + name.first_size);
         const Entry entry = EntryOf(lines, i);
         if (sorted.ties[r] == kSameName) {
+            // Equal names keep the order of their places, which is that of
+            // their lines: a name caught again is always its latest place.
             table.entries.back().value = entry.value;
             table.entries.back().value_size = entry.value_size;
             continue;
