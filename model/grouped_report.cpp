@@ -1,15 +1,14 @@
 #include "model/grouped_report.h"
-#include "model/parse_entries.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "model/entry_prefetch.h"
+#include "model/parse_entries.h"
+
 namespace {
 
-// The entries' bytes lie all over the content: those this many entries ahead
-// are asked for while these are copied.
-constexpr std::size_t kPrefetchEntriesAhead = 8;
 // Runs up to this long are copied inline, in two overlapping moves of at
 // most half of it: most keys and values are short, and a call to memcpy
 // costs more than the bytes.
@@ -53,7 +52,6 @@ ByteString FormatGroupedReport(const EntryTable& table)
     ByteString text(size, '\0');
     char* out = text.data();
     const char* base = table.content;
-    const std::size_t count = table.entries.size();
     for (std::size_t g = 0; g < table.groups.size(); ++g) {
         if (g) {
             *out++ = '\r';
@@ -61,8 +59,7 @@ ByteString FormatGroupedReport(const EntryTable& table)
         }
         const Group& group = table.groups[g];
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
-            if (e + kPrefetchEntriesAhead < count)
-                __builtin_prefetch(base + table.entries[e + kPrefetchEntriesAhead].value);
+            PrefetchEntryAhead(table, e);
             const Entry& entry = table.entries[e];
             CopyRun(out, KeyOf(table, entry).data(), entry.key_size);
             out += entry.key_size;

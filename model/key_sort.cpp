@@ -39,7 +39,7 @@ constexpr std::size_t kRadixSortMinNames = 64;
 constexpr std::size_t kSampledNames = 1024;
 // How far ahead, in ranks, the content of names whose words tie is asked
 // for while they are compared: a few names' worth of memory latency.
-constexpr std::size_t kPrefetchNamesAhead = 8;
+constexpr std::size_t kPrefetchTiesAhead = 8;
 
 struct Tuple {
     std::uint64_t words[kTupleWords];
@@ -309,8 +309,8 @@ bool SortWith(const char* content, const char* limit, const std::vector<SortName
     sorted.ties[0] = kNewFirst;
     sorted.order[0] = records[0].name;
     for (std::size_t i = 1; i < records.size(); ++i) {
-        if (!plan.whole && i + kPrefetchNamesAhead < records.size())
-            __builtin_prefetch(content + names[records[i + kPrefetchNamesAhead].name].first);
+        if (!plan.whole && i + kPrefetchTiesAhead < records.size())
+            __builtin_prefetch(content + names[records[i + kPrefetchTiesAhead].name].first);
         sorted.order[i] = records[i].name;
         sorted.ties[i] = TieOf(content, names, plan, records[i - 1], records[i]);
     }

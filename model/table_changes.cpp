@@ -6,19 +6,9 @@
 #include <cstdint>
 
 #include "model/byte_runs.h"
+#include "model/entry_prefetch.h"
 
 namespace {
-
-// The entries' bytes lie all over both contents: those this many entries
-// ahead (a few entries' worth of the memory latency) are asked for while
-// these are compared.
-constexpr std::uint32_t kPrefetchEntriesAhead = 8;
-
-void PrefetchAhead(const EntryTable& table, std::uint32_t e, std::uint32_t end)
-{
-    if (e + kPrefetchEntriesAhead < end)
-        __builtin_prefetch(table.content + table.entries[e + kPrefetchEntriesAhead].value);
-}
 
 void AddGroup(std::vector<TableChange>& changes, ChangeKind kind, const EntryTable& table, const Group& group)
 {
@@ -46,8 +36,8 @@ void CompareGroups(std::vector<TableChange>& changes, const EntryTable& before, 
             ++j;
             continue;
         }
-        PrefetchAhead(before, i, old_end);
-        PrefetchAhead(after, j, new_end);
+        PrefetchEntryAhead(before, i);
+        PrefetchEntryAhead(after, j);
         const std::string_view old_key = KeyOf(before, before.entries[i]), new_key = KeyOf(after, added);
         const int order = CompareBytes(old_key, new_key);
         if (order < 0) {
