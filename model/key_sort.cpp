@@ -37,6 +37,10 @@ constexpr std::size_t kRadixSortMinNames = 64;
 // The sample the word is first planned from: enough names to meet every
 // bit that real names vary in, few enough to cost nothing beside the rest.
 constexpr std::size_t kSampledNames = 1024;
+// How far ahead, in names, their bytes are asked for while the words are
+// made: the names lie in the content's order, but the hardware's own
+// prefetching does not keep up with two short reads a line.
+constexpr std::size_t kPrefetchNamesAhead = 32;
 // How far ahead, in ranks, the content of names whose words tie is asked
 // for while they are compared: a few names' worth of memory latency.
 constexpr std::size_t kPrefetchTiesAhead = 8;
@@ -284,6 +288,8 @@ bool SortWith(const char* content, const char* limit, const std::vector<SortName
 {
     std::vector<Record> records(names.size());
     for (std::uint32_t i = 0; i < names.size(); ++i) {
+        if (i + kPrefetchNamesAhead < names.size())
+            __builtin_prefetch(content + names[i + kPrefetchNamesAhead].first);
         const Tuple t = TupleOf(content, limit, names[i]);
         if (sample)
             all.Add(t, names[i], reference);

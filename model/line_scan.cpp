@@ -14,6 +14,10 @@ namespace {
 // and set-up cost more than a few vector compares.
 constexpr int kInlineScanChunks = 4;
 constexpr std::ptrdiff_t kScanChunk = 16; // one SSE2 register
+// How far ahead of the line being read the content is asked for: the
+// hardware's own prefetching does not keep up with a scan that stops at
+// every delimiter; some ten lines ahead does.
+constexpr std::ptrdiff_t kScanPrefetchBytes = 512;
 
 // The first c in [p, end), or nullptr.
 const char* FindByte(const char* p, const char* end, char c)
@@ -36,6 +40,8 @@ std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* l
 {
     std::size_t n = 0;
     while (n < room) {
+        if (end - p > kScanPrefetchBytes)
+            __builtin_prefetch(p + kScanPrefetchBytes);
         const char* dot = FindByte(p, end, '.');
         if (!dot) {
             p = end;
