@@ -8,6 +8,7 @@
 #include "model/parse_entries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,7 +82,10 @@ Lines ScanContent(const char* content, const char* end)
     lines.names.reserve(expected);
     lines.value_size.reserve(expected);
     lines.beside_id.reserve(expected);
-    std::vector<RecentName> recent(std::size_t(1) << kRecentNamesBits);
+    // No more cells than lines expected: a small content does not pay for
+    // clearing all of them.
+    const int bits = std::min(kRecentNamesBits, std::max(1, int(std::bit_width(expected)) - 1));
+    std::vector<RecentName> recent(std::size_t(1) << bits);
     Line batch[kLineBatch];
     const char* p = content;
     while (p < end) {
@@ -97,7 +101,7 @@ Lines ScanContent(const char* content, const char* end)
             const std::uint64_t mixed = (TailWord(content, id.data(), line.id_size) * kHashMultiplierA) ^
                                         ((TailWord(content, key.data(), line.key_size) ^ line.key_size) * kHashMultiplierB);
             const auto hash = std::uint32_t(mixed >> 32);
-            RecentName& cell = recent[hash >> (32 - kRecentNamesBits)];
+            RecentName& cell = recent[hash >> (32 - bits)];
             if (cell.place && cell.hash == hash) {
                 SortName& known = lines.names[cell.place - 1];
                 if (SameBytes({content + known.first, known.first_size}, id) &&
