@@ -229,9 +229,8 @@ void AddTail(const Line& tail, EntryTable& table)
 
 EntryTable ParseEntries(const ByteString& content)
 {
-    const std::size_t size = std::min(content.size(), kMaxContentBytes);
-    const auto* nul = static_cast<const char*>(std::memchr(content.data(), 0, size));
-    const char* end = nul ? nul : content.data() + size;
+    // The walk ends at the first NUL, which the scan finds on its way.
+    const char* end = content.data() + std::min(content.size(), kMaxContentBytes);
 
     EntryTable table;
     table.content = content.data();
