@@ -1,38 +1,37 @@
 #include "model/line_scan.h"
 
+#include <cstring>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+
 namespace {
 
+// Bytes looked at inline, sixteen at a time, before FindByte hands the rest
+// to memchr: most ids, keys and values end within them, and memchr's call
+// and set-up cost more than a few vector compares.
+constexpr int kInlineScanChunks = 4;
 constexpr std::ptrdiff_t kScanChunk = 16; // one SSE2 register
 // How far ahead of the line being read the content is asked for: the
 // hardware's own prefetching does not keep up with a scan that stops at
 // every delimiter; some ten lines ahead does.
 constexpr std::ptrdiff_t kScanPrefetchBytes = 512;
 
-// The first c in [p, end) before any NUL, or nullptr: the content ends at
-// its first NUL, and the scan finds it on the way, sixteen bytes at a time,
-// rather than in a pass of its own.
+// The first c in [p, end), or nullptr.
 const char* FindByte(const char* p, const char* end, char c)
 {
 #ifdef __SSE2__
     const __m128i wanted = _mm_set1_epi8(c);
-    const __m128i nul = _mm_setzero_si128();
-    for (; end - p >= kScanChunk; p += kScanChunk) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, nul)));
-        if (hits) {
-            const char* hit = p + __builtin_ctz(unsigned(hits));
-            return *hit == c ? hit : nullptr;
-        }
+    for (int chunk = 0; chunk < kInlineScanChunks && end - p >= kScanChunk; ++chunk, p += kScanChunk) {
+        const int hits = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted));
+        if (hits)
+            return p + __builtin_ctz(unsigned(hits));
     }
 #endif
-    for (; p < end; ++p)
-        if (*p == c || *p == '\0')
-            return *p == c ? p : nullptr;
-    return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, std::size_t(end - p)));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct Line {
 constexpr std::size_t kLineBatch = 64;
 
 // Reads at most `room` lines of the content that starts at base, from p on,
-// up to end or the first NUL, into lines; returns how many were read. p
-// moves past the last complete line, or to end when nothing more can be
-// read: no "." left, or a last line cut short (by end or by a NUL).
+// up to end, into lines; returns how many were read. p moves past the last
+// complete line, or to end when nothing more can be read: no "." left, or a
+// last line cut short.
 std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* lines, std::size_t room);

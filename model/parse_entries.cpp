@@ -229,8 +229,9 @@ void AddTail(const Line& tail, EntryTable& table)
 
 EntryTable ParseEntries(const ByteString& content)
 {
-    // The walk ends at the first NUL, which the scan finds on its way.
-    const char* end = content.data() + std::min(content.size(), kMaxContentBytes);
+    const std::size_t size = std::min(content.size(), kMaxContentBytes);
+    const auto* nul = static_cast<const char*>(std::memchr(content.data(), 0, size));
+    const char* end = nul ? nul : content.data() + size;
 
     EntryTable table;
     table.content = content.data();
