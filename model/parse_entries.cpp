@@ -35,12 +35,18 @@ constexpr std::size_t kPrefetchNamesAhead = 16;
 // The names met last, by a hash of their bytes: 4,096 cells of 8 bytes
 // stay in the L1 and L2 caches, and hold a block's names that are written
 // again and again (a status that changes, a counter); those then take one
-// place in the sort however often they are written.
+// place in the sort however often they are written. A name may sit in
+// either cell of a pair, so that two names of one cell do not push each
+// other out at every round of writes.
 constexpr int kRecentNamesBits = 12;
-// Odd multipliers that spread the bits of the words hashed over the high
-// bits of the product, from which the cell is taken.
+// The hash's mix: the words folded in half, so that the last bytes of a
+// name, where numbered names differ, reach the low bits; then two odd
+// multipliers (2^64 over the golden ratio, and murmur's finalizer) spread
+// every bit over the high bits, from which the cell is taken.
 constexpr std::uint64_t kHashMultiplierA = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kHashMultiplierB = 0xC2B2AE3D27D4EB4Full;
+constexpr int kHashFoldShift = 32;
+constexpr int kHashMixShift = 29;
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
@@ -98,25 +104,34 @@ Lines ScanContent(const char* content, const char* end)
                 continue;
             }
             const std::string_view id(content + line.id, line.id_size), key(content + line.key, line.key_size);
-            const std::uint64_t mixed = (TailWord(content, id.data(), line.id_size) * kHashMultiplierA) ^
-                                        ((TailWord(content, key.data(), line.key_size) ^ line.key_size) * kHashMultiplierB);
+            std::uint64_t mixed = TailWord(content, id.data(), line.id_size) ^
+                                  std::rotl(TailWord(content, key.data(), line.key_size), kHashFoldShift) ^ line.key_size;
+            mixed = (mixed ^ mixed >> kHashFoldShift) * kHashMultiplierA;
+            mixed = (mixed ^ mixed >> kHashMixShift) * kHashMultiplierB;
             const auto hash = std::uint32_t(mixed >> 32);
-            RecentName& cell = recent[hash >> (32 - bits)];
-            if (cell.place && cell.hash == hash) {
+            RecentName* pair = &recent[(hash >> (32 - bits)) & ~std::size_t(1)];
+            bool caught = false;
+            for (int k = 0; k < 2 && !caught; ++k) {
+                const RecentName& cell = pair[k];
+                if (!cell.place || cell.hash != hash)
+                    continue;
                 SortName& known = lines.names[cell.place - 1];
                 if (SameBytes({content + known.first, known.first_size}, id) &&
                     SameBytes({content + known.second, known.second_size}, key)) {
                     // The same bytes at the later line: its dot and value count now.
                     known = {line.id, line.id_size, line.key, line.key_size};
                     lines.value_size[cell.place - 1] = line.value_size;
-                    continue;
+                    caught = true;
                 }
             }
+            if (caught)
+                continue;
             lines.names.push_back({line.id, line.id_size, line.key, line.key_size});
             lines.value_size.push_back(line.value_size);
             const int order = CompareBytes(key, kIdKeyName);
             lines.beside_id.push_back(std::int8_t((order > 0) - (order < 0)));
-            cell = {hash, std::uint32_t(lines.names.size())};
+            // The older of the pair gives way.
+            pair[pair[1].place < pair[0].place] = {hash, std::uint32_t(lines.names.size())};
         }
     }
     return lines;
