@@ -13,6 +13,7 @@
 #include "bench/blocks.h"
 #include "model/grouped_report.h"
 #include "model/json_text.h"
+#include "model/parse_entries.h"
 #include "platform/code_page_decoder.h"
 
 namespace {

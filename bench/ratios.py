@@ -7,9 +7,9 @@ import sys
 
 # (measured, reference, block, the measured must be this many times faster)
 SPEED = [
-    ("BuildGroupedText", "Baseline", "L", 10),
-    ("BuildGroupedText", "Baseline", "many_groups", 10),
-    ("BuildGroupedText", "Baseline", "one_group", 10),
+    ("BuildGroupedText", "Baseline", "L", 30),
+    ("BuildGroupedText", "Baseline", "many_groups", 25),
+    ("BuildGroupedText", "Baseline", "one_group", 25),
     ("BuildGroupedText", "Baseline", "rewrites", 5),
     ("BuildGroupedText", "Baseline", "S", 3),
 ]
@@ -26,6 +26,10 @@ RELATIVE = [
     # a recorder's step: one frame of L with 1 % of its entries changed
     ("EncodeFrame", "BuildGroupedText", "L", 1),
 ]
+# The report against both floors, for information: how many copies of the
+# content it costs (Memcpy: into a fresh string; MemcpyInto: into a buffer
+# allocated beforehand).
+COPIES = [("BuildGroupedText", block) for block in ("L", "many_groups", "one_group")]
 # (measured, block, at most this many times the memcpy floor)
 FLOOR = [
     ("ToRawText", "M", 1.5), ("ToRawText", "L", 1.5),
@@ -68,6 +72,12 @@ def main(path):
         ok &= good
         rows.append((f"{measured} vs memcpy", block, f"{a / 1e6:.3f} ms", f"{b / 1e6:.3f} ms",
                      f"{ratio:.2f}x memcpy", f"<= {target}x", "met" if good else "MISSED"))
+    for measured, block in COPIES:
+        a = t[f"{measured}/{block}"]
+        fresh, into = t[f"Memcpy/{block}"], t[f"MemcpyInto/{block}"]
+        rows.append((f"{measured} vs both copies", block, f"{a / 1e6:.2f} ms",
+                     f"{fresh / 1e6:.3f} ms / {into / 1e6:.3f} ms",
+                     f"{a / fresh:.1f}x / {a / into:.1f}x", "(information)", ""))
     run = counters["BuildGroupedText/L"]
     held, size = run["heap_held"], run["content_bytes"]
     good = held <= size

@@ -1,6 +1,7 @@
 // The refresh path, measured on generated blocks: BuildGroupedText against
-// the plain baseline, ToRawText, FormatStatusLine and ExtractContent against
-// memcpy, and the heap that BuildGroupedText holds on the way; and what
+// the plain baseline and against two copies of the content (into a fresh
+// string, and into a buffer allocated beforehand), ToRawText,
+// FormatStatusLine and ExtractContent against the first copy, and the heap that BuildGroupedText holds on the way; and what
 // scripts get (script_output_bench.cpp).
 #include <benchmark/benchmark.h>
 
@@ -134,6 +135,20 @@ void BM_Memcpy(benchmark::State& state, const std::string* content)
     SetCounters(state, *content);
 }
 
+// The second floor: a copy of the content into a buffer allocated
+// beforehand, so that only the bytes' way through the caches is timed, not
+// the allocation and the first touch of fresh pages.
+void BM_MemcpyInto(benchmark::State& state, const std::string* content)
+{
+    std::string buffer(content->size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), content->data(), content->size());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, *content);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +165,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("FormatStatusLine/" + block.name).c_str(), BM_FormatStatusLine, c);
         benchmark::RegisterBenchmark(("ExtractContent/" + block.name).c_str(), BM_ExtractContent, c);
         benchmark::RegisterBenchmark(("Memcpy/" + block.name).c_str(), BM_Memcpy, c);
+        benchmark::RegisterBenchmark(("MemcpyInto/" + block.name).c_str(), BM_MemcpyInto, c);
     }
     if (!RegisterScriptOutputBenchmarks(Blocks()) || !RegisterRecordingBenchmarks(Blocks()))
         return 1;

@@ -11,6 +11,7 @@
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
 #include "model/json_text.h"
+#include "model/parse_entries.h"
 #include "model/table_changes.h"
 #include "model/watch_print.h"
 

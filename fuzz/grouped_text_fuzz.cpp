@@ -9,6 +9,7 @@
 #include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
+#include "model/parse_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

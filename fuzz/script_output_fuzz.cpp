@@ -11,6 +11,7 @@
 #include "fuzz/check.h"
 #include "fuzz/reference_parser.h"
 #include "model/json_text.h"
+#include "model/parse_entries.h"
 #include "model/value_lookup.h"
 
 namespace {

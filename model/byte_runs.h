@@ -1,11 +1,16 @@
-// Short runs of bytes read as whole words: the loads that hashing, matching
-// and sorting share. Ids and keys are mostly a few bytes long, so these
-// stay inline and never call memcpy or memcmp for them.
+// Runs of bytes: the one test of equality and the one order that the walk,
+// the sort, the changes and the look-up all use, and the word loads they
+// share. Ids and keys are mostly a few bytes long, so these stay inline and
+// compare eight bytes at a time without calling memcmp for them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+static_assert(std::endian::native == std::endian::little, "words are compared after a byte swap");
 
 inline std::uint64_t Load64(const char* p)
 {
@@ -21,29 +26,42 @@ inline std::uint32_t Load32(const char* p)
     return w;
 }
 
-// Up to 7 bytes as one word: two overlapping 4-byte loads, or the first,
-// middle and last byte. Given n, different bytes give different words.
-inline std::uint64_t LoadShort(const char* p, std::size_t n)
+// Eight bytes as a number whose order is the bytes' unsigned order.
+inline std::uint64_t LoadBigEndian64(const char* p)
 {
-    if (n >= 4)
-        return Load32(p) | std::uint64_t(Load32(p + n - 4)) << 32;
-    if (n > 0)
-        return std::uint64_t(static_cast<unsigned char>(p[0])) |
-               std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
-               std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
-    return 0;
+    return __builtin_bswap64(Load64(p));
 }
 
 // Whether two runs hold the same bytes. Up to 16 bytes are compared with two
 // overlapping loads from each side, never reading outside either run.
-inline bool SameBytes(const char* a, std::size_t a_size, const char* b, std::size_t b_size)
+inline bool SameBytes(std::string_view a, std::string_view b)
 {
-    if (a_size != b_size)
+    if (a.size() != b.size())
         return false;
-    const std::size_t n = a_size;
+    const std::size_t n = a.size();
+    const char* x = a.data();
+    const char* y = b.data();
     if (n >= 8 && n <= 16)
-        return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+        return Load64(x) == Load64(y) && Load64(x + n - 8) == Load64(y + n - 8);
     if (n >= 4 && n < 8)
-        return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
-    return std::memcmp(a, b, n) == 0;
+        return Load32(x) == Load32(y) && Load32(x + n - 4) == Load32(y + n - 4);
+    return std::memcmp(x, y, n) == 0;
+}
+
+// The order of runs: unsigned bytes, a run before any longer run it begins
+// (memcmp's order, then the size). Negative, zero or positive, as a is
+// before, equal to or after b.
+inline int CompareBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        const std::uint64_t x = LoadBigEndian64(a.data() + i), y = LoadBigEndian64(b.data() + i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    for (; i < common; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }

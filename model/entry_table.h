@@ -1,11 +1,10 @@
-// Entries of a block's content, gathered by group id.
+// The entry table: a block's entries gathered by group id, its types and
+// accessors. model/parse_entries.h builds it.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "model/shared_block.h"
 
 // Every id, key and value is a run of the parsed content; the table holds
 // their offsets and sizes, not copies, and is valid while the content lives.
@@ -51,10 +50,3 @@ inline std::string_view ValueOf(const EntryTable& table, const Entry& entry)
 {
     return {table.content + entry.value, entry.value_size};
 }
-
-// Walks the content up to its first NUL: "id.key<01>value<CR><LF>" lines,
-// last value wins, an automatic "id" entry at every ".".
-// The table points into the content and lives as long as it does: a
-// temporary would leave it dangling, so passing one does not compile.
-EntryTable ParseEntries(const ByteString& content);
-EntryTable ParseEntries(const ByteString&& content) = delete;

@@ -1,11 +1,12 @@
 #include "model/frame_delta.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "model/byte_runs.h"
-#include "model/hash_bytes.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr std::size_t kLookAhead = 16;
 struct Line {
     std::size_t start;
     std::size_t size;
-    std::uint32_t hash;
+    std::size_t hash; // lines of the same bytes have the same
 };
 
 std::vector<Line> SplitLines(const ByteString& s, std::size_t from, std::size_t to)
@@ -25,7 +26,7 @@ std::vector<Line> SplitLines(const ByteString& s, std::size_t from, std::size_t 
     for (std::size_t p = from; p < to;) {
         const void* lf = std::memchr(s.data() + p, '\n', to - p);
         const std::size_t end = lf ? std::size_t(static_cast<const char*>(lf) - s.data()) + 1 : to;
-        lines.push_back({p, end - p, HashBytes(s.data() + p, end - p, kIdHashSeed)});
+        lines.push_back({p, end - p, std::hash<std::string_view>()(std::string_view(s.data() + p, end - p))});
         p = end;
     }
     return lines;
@@ -33,7 +34,7 @@ std::vector<Line> SplitLines(const ByteString& s, std::size_t from, std::size_t 
 
 bool SameLine(const ByteString& a, const Line& x, const ByteString& b, const Line& y)
 {
-    return x.hash == y.hash && SameBytes(a.data() + x.start, x.size, b.data() + y.start, y.size);
+    return x.hash == y.hash && SameBytes({a.data() + x.start, x.size}, {b.data() + y.start, y.size});
 }
 
 // The edits as they are found, gathered into triples: a keep after a drop

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "model/entry_prefetch.h"
 #include "model/view_text.h"
 
 #ifdef __SSE2__
@@ -129,10 +130,7 @@ void AppendGroups(JsonOut& out, const EntryTable& table)
         AppendString(out, IdOf(table, group));
         text += ":{";
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
-            // The entries' bytes lie all over the content: ask for those a
-            // few entries ahead while writing these.
-            if (e + 8 < table.entries.size())
-                __builtin_prefetch(table.content + table.entries[e + 8].value);
+            PrefetchEntryAhead(table, e);
             const Entry& entry = table.entries[e];
             if (e != group.first)
                 text += ',';

@@ -13,6 +13,7 @@
 
 #include "model/decoder.h"
 #include "model/entry_table.h"
+#include "model/shared_block.h"
 #include "model/table_changes.h"
 
 // {"total":N,"in_use":N}: the two numbers of the status line.

@@ -1,163 +1,356 @@
-// Large runs go through a least-significant-digit radix sort over the
-// prefix, a byte a pass, skipping the bytes that every key shares; runs of
-// equal prefixes are then finished by comparison. Small runs are sorted by
-// comparison, the smallest straight on the bytes.
+// Each name becomes one 64-bit word that orders as the name does as far as
+// it reaches, and the words are radix-sorted. A name's word is made from
+// its *sort tuple*: the first 16 bytes of each part, zero-padded, each
+// followed by its size capped at 17 (a capped size tells a part that a
+// padded prefix would confuse with a shorter one, and marks a part longer
+// than its prefix). The bytes of the tuple that are the same in every name
+// decide nothing, so the word holds only the first eight tuple bytes that
+// vary. Real names vary in a few bytes (numbered ids, a few keys), and then
+// the word is the whole name: equal words are equal names, and the content
+// is never read again. Otherwise names of equal words are finished by
+// comparing their bytes.
 #include "model/key_sort.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
 #include <cstring>
 #include <string_view>
 
+#include "model/byte_runs.h"
+
 namespace {
 
-// A radix digit is one byte: 256 counters fit the L1 cache.
-constexpr int kRadixBits = 8;
+// A part's prefix in the tuple: two big-endian words.
+constexpr std::uint32_t kPrefixBytes = 16;
+// A part's size in the tuple, capped: kPrefixBytes + 1 means "longer".
+constexpr std::uint32_t kSizeCap = kPrefixBytes + 1;
+// The tuple: first part's prefix (2 words) and size, second part's prefix
+// and size; a size takes a word of its own, its low byte.
+constexpr int kTupleWords = 6;
+constexpr int kWordBytes = 8;
+// A radix digit is 11 bits: its 2,048 counters (8 KiB) stay in the L1
+// cache, and the 20-odd bits that real names vary in take two passes.
+constexpr int kRadixBits = 11;
 constexpr std::uint32_t kRadixValues = 1u << kRadixBits;
-constexpr int kRadixDigits = int(kKeyPrefixBytes);
-// Groups of up to this many entries are insertion-sorted in place: most
-// groups are small, and building their prefixes would cost more.
-constexpr std::uint32_t kInsertionSortMaxEntries = 8;
-// How far ahead the content of keys is asked for while sorting: a few
-// entries' worth of the memory latency, not so far that lines are evicted
-// again before use.
-constexpr std::uint32_t kPrefetchEntriesAhead = 8;
-constexpr std::size_t kPrefetchGroupsAhead = 4;
+// Below this many names a comparison sort of the words beats counting
+// the digits' buckets.
+constexpr std::size_t kRadixSortMinNames = 64;
+// The sample the word is first planned from: enough names to meet every
+// bit that real names vary in, few enough to cost nothing beside the rest.
+constexpr std::size_t kSampledNames = 1024;
+// How far ahead, in names, their bytes are asked for while the words are
+// made: the names lie in the content's order, but the hardware's own
+// prefetching does not keep up with two short reads a line.
+constexpr std::size_t kPrefetchNamesAhead = 32;
+// How far ahead, in ranks, the content of names whose words tie is asked
+// for while they are compared: a few names' worth of memory latency.
+constexpr std::size_t kPrefetchTiesAhead = 8;
 
-static_assert(std::endian::native == std::endian::little, "words are compared after a byte swap");
+struct Tuple {
+    std::uint64_t words[kTupleWords];
+};
 
-// Unsigned byte order, a prefix first: memcmp's order, eight bytes at a time
-// inline, since most keys differ early and are short.
-bool BytesBefore(const char* a, std::size_t a_size, const char* b, std::size_t b_size)
+// The zero-padded first kPrefixBytes of the run [p, p + n), as two
+// big-endian words; reads nothing at or beyond limit.
+void LoadPrefix(const char* p, std::uint32_t n, const char* limit, std::uint64_t& high, std::uint64_t& low)
 {
-    const std::size_t common = a_size < b_size ? a_size : b_size;
-    std::size_t i = 0;
-    for (; i + 8 <= common; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return __builtin_bswap64(x) < __builtin_bswap64(y);
+    if (limit - p >= std::ptrdiff_t(kPrefixBytes)) {
+        high = LoadBigEndian64(p);
+        low = LoadBigEndian64(p + 8);
+    } else {
+        char head[kPrefixBytes] = {};
+        std::memcpy(head, p, std::size_t(limit - p));
+        high = LoadBigEndian64(head);
+        low = LoadBigEndian64(head + 8);
     }
-    for (; i < common; ++i) {
-        if (a[i] != b[i])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    if (n >= kPrefixBytes)
+        return;
+    // The bytes beyond the run are zeroes in the prefix.
+    if (n < 8) {
+        high = n ? high & ~0ull << (64 - 8 * n) : 0;
+        low = 0;
+    } else {
+        low = n > 8 ? low & ~0ull << (64 - 8 * (n - 8)) : 0;
     }
-    return a_size < b_size;
 }
 
-// Few entries: insertion sort in place, straight on the bytes.
-void InsertionSortByKey(const EntryTable& table, Entry* run, std::uint32_t count)
+Tuple TupleOf(const char* content, const char* limit, const SortName& name)
 {
-    for (std::uint32_t i = 1; i < count; ++i) {
-        const Entry entry = run[i];
-        const std::string_view key = KeyOf(table, entry);
-        std::uint32_t j = i;
-        for (; j > 0; --j) {
-            const Entry& before = run[j - 1];
-            const std::string_view other = KeyOf(table, before);
-            if (!BytesBefore(key.data(), key.size(), other.data(), other.size()))
-                break;
-            run[j] = before;
+    Tuple t;
+    LoadPrefix(content + name.first, name.first_size, limit, t.words[0], t.words[1]);
+    t.words[2] = std::min(name.first_size, kSizeCap);
+    LoadPrefix(content + name.second, name.second_size, limit, t.words[3], t.words[4]);
+    t.words[5] = std::min(name.second_size, kSizeCap);
+    return t;
+}
+
+// Where the word's bits come from: within one byte of a tuple word, the
+// bits from the highest to the lowest that vary. The bits above and below
+// them are the same in every name, so the field orders as the byte does.
+struct Field {
+    int word;
+    int from; // shift of the field's lowest bit in the tuple word
+    std::uint64_t mask;
+    int to; // shift of that bit in the name's word
+};
+
+struct WordPlan {
+    Field fields[kTupleWords * kWordBytes];
+    int count = 0;
+    int bits = 0;                 // the word's bits in use, at its low end
+    std::uint64_t first_bits = 0; // the word's bits that come from the first part
+    bool whole = false;           // the word is the whole name
+};
+
+// long_first: some first part is longer than its prefix. Its bytes beyond
+// the prefix weigh more than the whole second part, so the word then holds
+// only bits of the first part.
+WordPlan PlanWord(const Tuple& varying, bool long_first, bool long_second)
+{
+    WordPlan plan;
+    constexpr int kByteBits = 8;
+    int widths[kTupleWords * kWordBytes];
+    int missed = 0; // varying bits left out
+    const int usable = long_first ? kTupleWords / 2 : kTupleWords;
+    for (int w = 0; w < kTupleWords; ++w) {
+        for (int shift = 64 - kByteBits; shift >= 0; shift -= kByteBits) {
+            const auto bits = unsigned((varying.words[w] >> shift) & 0xFF);
+            if (!bits)
+                continue;
+            const int high = 31 - __builtin_clz(bits), low = __builtin_ctz(bits);
+            int width = high - low + 1;
+            if (w >= usable || plan.bits == 64) {
+                missed += width;
+                continue;
+            }
+            // A field that does not fit gives its highest bits.
+            const int room = 64 - plan.bits;
+            int from = shift + low;
+            if (width > room) {
+                missed += width - room;
+                from += width - room;
+                width = room;
+            }
+            widths[plan.count] = width;
+            plan.fields[plan.count++] = {w, from, width == 64 ? ~0ull : (1ull << width) - 1, 0};
+            plan.bits += width;
         }
-        run[j] = entry;
     }
+    plan.whole = missed == 0 && !long_first && !long_second;
+    // Field k lands below the fields before it.
+    int to = plan.bits;
+    for (int k = 0; k < plan.count; ++k) {
+        to -= widths[k];
+        plan.fields[k].to = to;
+        if (plan.fields[k].word < kTupleWords / 2)
+            plan.first_bits |= plan.fields[k].mask << to;
+    }
+    return plan;
 }
 
-} // namespace
-
-Prefixed MakePrefixed(const char* bytes, const Entry& entry)
+std::uint64_t WordOf(const WordPlan& plan, const Tuple& t)
 {
-    unsigned char head[kKeyPrefixBytes] = {};
-    std::memcpy(head, bytes, std::min(entry.key_size, kKeyPrefixBytes));
-    std::uint64_t high, low;
-    std::memcpy(&high, head, 8);
-    std::memcpy(&low, head + 8, 8);
-    return {__builtin_bswap64(high), __builtin_bswap64(low), entry};
+    std::uint64_t word = 0;
+    for (int k = 0; k < plan.count; ++k) {
+        const Field& field = plan.fields[k];
+        word |= (t.words[field.word] >> field.from & field.mask) << field.to;
+    }
+    return word;
 }
 
-void SortPrefixed(const EntryTable& table, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch)
+// A name's word and its position. The records and their scratch copy are
+// the sort's largest memory, so a word of at most 32 bits, as real names
+// give, takes a record of 8 bytes, and a wider one a record of 12.
+struct NarrowRecord {
+    std::uint32_t word;
+    std::uint32_t name;
+    std::uint64_t Word() const { return word; }
+    static NarrowRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), name}; }
+};
+struct WideRecord {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::uint32_t name;
+    std::uint64_t Word() const { return std::uint64_t(high) << 32 | low; }
+    static WideRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), std::uint32_t(word >> 32), name}; }
+};
+constexpr int kNarrowWordBits = 32;
+
+// Least significant digit first, over the word's bits in use, skipping the
+// digits that every word shares; stable, so equal words keep their
+// positions' order.
+template <class Record>
+void RadixSort(std::vector<Record>& records, int bits)
 {
-    const auto before = [&table](const Prefixed& a, const Prefixed& b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        // Equal prefixes (zero-padded): the rest decides, or the size.
-        const std::uint32_t m = a.entry.key_size, n = b.entry.key_size;
-        if (m > kKeyPrefixBytes && n > kKeyPrefixBytes)
-            return BytesBefore(KeyOf(table, a.entry).data() + kKeyPrefixBytes, m - kKeyPrefixBytes,
-                               KeyOf(table, b.entry).data() + kKeyPrefixBytes, n - kKeyPrefixBytes);
-        return m < n;
-    };
-    if (keys.size() < kRadixSortMinKeys) {
-        std::sort(keys.begin(), keys.end(), before);
+    if (records.size() < kRadixSortMinNames) {
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            return a.Word() != b.Word() ? a.Word() < b.Word() : a.name < b.name;
+        });
         return;
     }
-    // Digit 0 is the prefix's last byte, digit 15 its first.
-    auto digit = [](const Prefixed& k, int d) {
-        return std::uint32_t((d < 8 ? k.low : k.high) >> (kRadixBits * (d % 8))) & (kRadixValues - 1);
-    };
+    const int digits = (bits + kRadixBits - 1) / kRadixBits;
     // A digit's counts do not depend on the order, so one pass counts them
     // all.
-    std::uint32_t count[kRadixDigits][kRadixValues] = {};
-    for (const Prefixed& k : keys)
-        for (int d = 0; d < kRadixDigits; ++d)
-            ++count[d][digit(k, d)];
-    scratch.resize(keys.size());
-    for (int d = 0; d < kRadixDigits; ++d) {
-        std::uint32_t* next = count[d];
-        if (next[digit(keys[0], d)] == keys.size())
-            continue; // every key has this byte
+    std::vector<std::uint32_t> counts(std::size_t(digits) * kRadixValues);
+    for (const Record& r : records) {
+        const std::uint64_t word = r.Word();
+        for (int d = 0; d < digits; ++d)
+            ++counts[std::size_t(d) * kRadixValues + ((word >> (kRadixBits * d)) & (kRadixValues - 1))];
+    }
+    std::vector<Record> scratch;
+    for (int d = 0; d < digits; ++d) {
+        std::uint32_t* next = counts.data() + std::size_t(d) * kRadixValues;
+        const int shift = kRadixBits * d;
+        if (next[(records[0].Word() >> shift) & (kRadixValues - 1)] == records.size())
+            continue; // every word has this digit
         std::uint32_t sum = 0;
         for (std::uint32_t v = 0; v < kRadixValues; ++v) {
             const std::uint32_t here = next[v];
             next[v] = sum;
             sum += here;
         }
-        for (const Prefixed& k : keys)
-            scratch[next[digit(k, d)]++] = k;
-        keys.swap(scratch);
-    }
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j].high == keys[i].high && keys[j].low == keys[i].low)
-            ++j;
-        if (j - i > 1)
-            std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), before);
-        i = j;
+        scratch.resize(records.size());
+        for (const Record& r : records)
+            scratch[next[(r.Word() >> shift) & (kRadixValues - 1)]++] = r;
+        records.swap(scratch);
     }
 }
 
-// One scratch array serves every bucket.
-void SortBuckets(EntryTable& table)
+std::string_view FirstOf(const char* content, const SortName& name)
 {
-    std::vector<Prefixed> keys, scratch;
-    for (std::size_t g = 0; g < table.groups.size(); ++g) {
-        const Group& group = table.groups[g];
-        if (g + kPrefetchGroupsAhead < table.groups.size()) { // the keys of a group ahead, on their way
-            const Group& ahead = table.groups[g + kPrefetchGroupsAhead];
-            // As many of its keys as a group sorted in place can have.
-            const std::uint32_t last = ahead.first + std::min(ahead.count, kInsertionSortMaxEntries);
-            for (std::uint32_t e = ahead.first; e < last; ++e)
-                if (table.entries[e].key != kAutomaticIdKey)
-                    __builtin_prefetch(table.content + table.entries[e].key);
-        }
-        if (group.count <= kInsertionSortMaxEntries) {
-            InsertionSortByKey(table, table.entries.data() + group.first, group.count);
-            continue;
-        }
-        keys.clear();
-        for (std::uint32_t e = group.first; e < group.first + group.count; ++e) {
-            if (e + kPrefetchEntriesAhead < table.entries.size() && table.entries[e + kPrefetchEntriesAhead].key != kAutomaticIdKey)
-                __builtin_prefetch(table.content + table.entries[e + kPrefetchEntriesAhead].key);
-            const Entry& entry = table.entries[e];
-            keys.push_back(MakePrefixed(KeyOf(table, entry).data(), entry));
-        }
-        SortPrefixed(table, keys, scratch);
-        Entry* out = table.entries.data() + group.first;
-        for (const Prefixed& key : keys)
-            *out++ = key.entry;
+    return {content + name.first, name.first_size};
+}
+
+std::string_view SecondOf(const char* content, const SortName& name)
+{
+    return {content + name.second, name.second_size};
+}
+
+// Names whose words tie, in name order; equal names keep their order.
+template <class Record>
+void SortTies(const char* content, const std::vector<SortName>& names, Record* first, Record* last)
+{
+    std::stable_sort(first, last, [&](const Record& a, const Record& b) {
+        const SortName& x = names[a.name];
+        const SortName& y = names[b.name];
+        const int order = CompareBytes(FirstOf(content, x), FirstOf(content, y));
+        return order != 0 ? order < 0 : CompareBytes(SecondOf(content, x), SecondOf(content, y)) < 0;
+    });
+}
+
+template <class Record>
+NameTie TieOf(const char* content, const std::vector<SortName>& names, const WordPlan& plan, const Record& before,
+              const Record& here)
+{
+    const std::uint64_t a = before.Word(), b = here.Word();
+    if ((a ^ b) & plan.first_bits)
+        return kNewFirst;
+    if (plan.whole)
+        return a == b ? kSameName : kSameFirst;
+    const SortName& x = names[before.name];
+    const SortName& y = names[here.name];
+    if (!SameBytes(FirstOf(content, x), FirstOf(content, y)))
+        return kNewFirst;
+    // The first parts are the same, so different words differ in the second.
+    if (a != b)
+        return kSameFirst;
+    return SameBytes(SecondOf(content, x), SecondOf(content, y)) ? kSameName : kSameFirst;
+}
+
+// What a set of names varies in.
+struct Survey {
+    Tuple varying;
+    bool long_first;
+    bool long_second;
+
+    void Add(const Tuple& t, const SortName& name, const Tuple& reference)
+    {
+        for (int w = 0; w < kTupleWords; ++w)
+            varying.words[w] |= t.words[w] ^ reference.words[w];
+        long_first |= name.first_size > kPrefixBytes;
+        long_second |= name.second_size > kPrefixBytes;
     }
+
+    bool Covers(const Survey& other) const
+    {
+        for (int w = 0; w < kTupleWords; ++w)
+            if (other.varying.words[w] & ~varying.words[w])
+                return false;
+        return long_first == other.long_first && long_second == other.long_second;
+    }
+};
+
+// Sorts by the words of plan. With a sample given, the pass that makes the
+// words also surveys all the names, and gives up (false) when they vary
+// where the sample did not.
+template <class Record>
+bool SortWith(const char* content, const char* limit, const std::vector<SortName>& names, const WordPlan& plan,
+              const Tuple& reference, const Survey* sample, Survey& all, SortedNames& sorted)
+{
+    std::vector<Record> records(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        if (i + kPrefetchNamesAhead < names.size())
+            __builtin_prefetch(content + names[i + kPrefetchNamesAhead].first);
+        const Tuple t = TupleOf(content, limit, names[i]);
+        if (sample)
+            all.Add(t, names[i], reference);
+        records[i] = Record::Of(WordOf(plan, t), i);
+    }
+    if (sample && !sample->Covers(all))
+        return false;
+    RadixSort(records, plan.bits);
+
+    if (!plan.whole) {
+        for (std::size_t i = 0; i < records.size();) {
+            std::size_t j = i + 1;
+            while (j < records.size() && records[j].Word() == records[i].Word())
+                ++j;
+            if (j - i > 1)
+                SortTies(content, names, records.data() + i, records.data() + j);
+            i = j;
+        }
+    }
+
+    sorted.order.resize(records.size());
+    sorted.ties.resize(records.size());
+    sorted.ties[0] = kNewFirst;
+    sorted.order[0] = records[0].name;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (!plan.whole && i + kPrefetchTiesAhead < records.size())
+            __builtin_prefetch(content + names[records[i + kPrefetchTiesAhead].name].first);
+        sorted.order[i] = records[i].name;
+        sorted.ties[i] = TieOf(content, names, plan, records[i - 1], records[i]);
+    }
+    return true;
+}
+
+} // namespace
+
+SortedNames SortNames(const char* content, std::size_t content_size, const std::vector<SortName>& names)
+{
+    SortedNames sorted;
+    if (names.empty())
+        return sorted;
+    const char* limit = content + content_size;
+
+    // The word is planned from a sample of the names spread over all of
+    // them, and the words made in the same pass that finds the bits that
+    // vary in all the names; only when those are more than the sample's is
+    // the word planned again and made once more.
+    const Tuple reference = TupleOf(content, limit, names[0]);
+    Survey sample{};
+    const std::size_t step = std::max<std::size_t>(1, names.size() / kSampledNames);
+    for (std::size_t i = 0; i < names.size(); i += step)
+        sample.Add(TupleOf(content, limit, names[i]), names[i], reference);
+    const WordPlan plan = PlanWord(sample.varying, sample.long_first, sample.long_second);
+    Survey all{};
+    const bool narrow = plan.bits <= kNarrowWordBits;
+    if (narrow ? SortWith<NarrowRecord>(content, limit, names, plan, reference, &sample, all, sorted)
+               : SortWith<WideRecord>(content, limit, names, plan, reference, &sample, all, sorted))
+        return sorted;
+    const WordPlan full = PlanWord(all.varying, all.long_first, all.long_second);
+    if (full.bits <= kNarrowWordBits)
+        SortWith<NarrowRecord>(content, limit, names, full, reference, nullptr, all, sorted);
+    else
+        SortWith<WideRecord>(content, limit, names, full, reference, nullptr, all, sorted);
+    return sorted;
 }

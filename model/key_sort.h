@@ -1,38 +1,35 @@
-// Sorting by key bytes: unsigned byte order, a prefix before any longer key
-// (memcmp's order, then the size). Sorts the groups by id and each group's
-// entries by key.
+// Sorting names made of runs of content. A name has two parts, each a run:
+// names sort by their first part, then by their second, each in the order
+// of model/byte_runs.h (unsigned bytes, a prefix first). The sort knows
+// nothing of what the parts mean.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "model/entry_table.h"
-
-// The bytes of a key kept beside its entry, as big-endian words of the
-// zero-padded prefix, so that most comparisons never touch the content.
-constexpr std::uint32_t kKeyPrefixBytes = 16;
-
-// From this many keys on, SortPrefixed radix-sorts: below it a comparison
-// sort is faster than the passes, whose counting fills 16 x 256 counters
-// before the first key moves.
-constexpr std::size_t kRadixSortMinKeys = 4096;
-
-// An entry (or a group, as id, size and position) with the first
-// kKeyPrefixBytes of its key in front.
-struct Prefixed {
-    std::uint64_t high;
-    std::uint64_t low;
-    Entry entry;
+// Offsets and sizes of a name's two parts in the content.
+struct SortName {
+    std::uint32_t first;
+    std::uint32_t first_size;
+    std::uint32_t second;
+    std::uint32_t second_size;
 };
 
-// bytes are the entry's key bytes.
-Prefixed MakePrefixed(const char* bytes, const Entry& entry);
+// How a name in sorted order stands to the one before it.
+enum NameTie : std::uint8_t {
+    kNewFirst,  // its first part differs (and the first name of all)
+    kSameFirst, // the same first part, another second part
+    kSameName,  // both parts the same
+};
 
-// Sorts by key bytes, the keys' bytes being KeyOf(table, entry); only the
-// table's content is used. Equal keys keep no particular order. scratch is
-// working room that a caller may keep between calls.
-void SortPrefixed(const EntryTable& table, std::vector<Prefixed>& keys, std::vector<Prefixed>& scratch);
+// The sorted order of names, whose runs lie in content[0, content_size):
+// order[i] is the position in names of the name of rank i, names that are
+// equal keeping their positions' order; ties[i] tells how that name stands
+// to the one of rank i - 1.
+struct SortedNames {
+    std::vector<std::uint32_t> order;
+    std::vector<NameTie> ties;
+};
 
-// Sorts each group's run of entries by key.
-void SortBuckets(EntryTable& table);
+SortedNames SortNames(const char* content, std::size_t content_size, const std::vector<SortName>& names);

@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "model/byte_runs.h"
-#include "model/hash_bytes.h"
 
 namespace {
 
@@ -16,6 +14,10 @@ namespace {
 // and set-up cost more than a few vector compares.
 constexpr int kInlineScanChunks = 4;
 constexpr std::ptrdiff_t kScanChunk = 16; // one SSE2 register
+// How far ahead of the line being read the content is asked for: the
+// hardware's own prefetching does not keep up with a scan that stops at
+// every delimiter; some ten lines ahead does.
+constexpr std::ptrdiff_t kScanPrefetchBytes = 512;
 
 // The first c in [p, end), or nullptr.
 const char* FindByte(const char* p, const char* end, char c)
@@ -34,11 +36,12 @@ const char* FindByte(const char* p, const char* end, char c)
 
 } // namespace
 
-std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* lines, std::size_t room,
-                      const HashIndex& group_index, const HashIndex& entry_index)
+std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* lines, std::size_t room)
 {
     std::size_t n = 0;
     while (n < room) {
+        if (end - p > kScanPrefetchBytes)
+            __builtin_prefetch(p + kScanPrefetchBytes);
         const char* dot = FindByte(p, end, '.');
         if (!dot) {
             p = end;
@@ -47,9 +50,7 @@ std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* l
         Line& line = lines[n++];
         line.id = std::uint32_t(p - base);
         line.id_size = std::uint32_t(dot - p);
-        line.id_hash = HashBytes(p, line.id_size, kIdHashSeed);
         line.complete = false;
-        Prefetch(group_index, line.id_hash);
 
         const char* key = dot + 1;
         const char* separator = FindByte(key, end, '\x01');
@@ -71,10 +72,10 @@ std::size_t ScanLines(const char* base, const char*& p, const char* end, Line* l
             break;
         }
         line.complete = true;
-        line.entry = {std::uint32_t(key - base), std::uint32_t(separator - key), std::uint32_t(separator + 1 - base),
-                      std::uint32_t(cr - separator - 1)};
-        line.key_hash = HashBytes(key, line.entry.key_size, line.id_hash);
-        Prefetch(entry_index, line.key_hash);
+        line.key = std::uint32_t(key - base);
+        line.key_size = std::uint32_t(separator - key);
+        line.value = std::uint32_t(separator + 1 - base);
+        line.value_size = std::uint32_t(cr - separator - 1);
         p = cr + 2;
     }
     return n;

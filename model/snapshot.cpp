@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model/grouped_report.h"
+#include "model/parse_entries.h"
 
 Snapshot MakeSnapshot(ByteString&& content, bool with_table)
 {

@@ -2,51 +2,13 @@
 // difference in order.
 #include "model/table_changes.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "model/byte_runs.h"
+#include "model/entry_prefetch.h"
 
 namespace {
-
-std::uint64_t Load64(const char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-static_assert(std::endian::native == std::endian::little, "words are compared after a byte swap");
-
-// memcmp's order (unsigned bytes, a prefix first), eight bytes at a time
-// inline: keys are short, and most pairs compared are equal.
-int CompareBytes(std::string_view a, std::string_view b)
-{
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    std::size_t i = 0;
-    for (; i + 8 <= common; i += 8) {
-        const std::uint64_t x = Load64(a.data() + i), y = Load64(b.data() + i);
-        if (x != y)
-            return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
-    }
-    for (; i < common; ++i)
-        if (a[i] != b[i])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-bool SameValue(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && CompareBytes(a, b) == 0;
-}
-
-// The entries' bytes lie all over both contents: ask for those a few
-// entries ahead while comparing these.
-void PrefetchAhead(const EntryTable& table, std::uint32_t e, std::uint32_t end)
-{
-    if (e + 8 < end)
-        __builtin_prefetch(table.content + table.entries[e + 8].value);
-}
 
 void AddGroup(std::vector<TableChange>& changes, ChangeKind kind, const EntryTable& table, const Group& group)
 {
@@ -74,8 +36,8 @@ void CompareGroups(std::vector<TableChange>& changes, const EntryTable& before, 
             ++j;
             continue;
         }
-        PrefetchAhead(before, i, old_end);
-        PrefetchAhead(after, j, new_end);
+        PrefetchEntryAhead(before, i);
+        PrefetchEntryAhead(after, j);
         const std::string_view old_key = KeyOf(before, before.entries[i]), new_key = KeyOf(after, added);
         const int order = CompareBytes(old_key, new_key);
         if (order < 0) {
@@ -86,7 +48,7 @@ void CompareGroups(std::vector<TableChange>& changes, const EntryTable& before, 
             ++j;
         } else {
             const std::string_view value = ValueOf(after, added);
-            if (!SameValue(ValueOf(before, before.entries[i]), value))
+            if (!SameBytes(ValueOf(before, before.entries[i]), value))
                 changes.push_back({Changed, id, new_key, value});
             ++i;
             ++j;

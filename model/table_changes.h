@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/entry_table.h"
+#include "model/shared_block.h"
 
 enum ChangeKind { Added, Changed, Removed };
 

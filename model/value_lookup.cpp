@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-// Both levels of the table are in byte order, as std::string_view compares.
+#include "model/byte_runs.h"
+
+// Both levels of the table are in the byte order of model/byte_runs.h.
 std::optional<std::string_view> FindValue(const EntryTable& table, std::string_view name)
 {
     const std::size_t dot = name.find('.');
@@ -12,16 +14,17 @@ std::optional<std::string_view> FindValue(const EntryTable& table, std::string_v
     const std::string_view id = name.substr(0, dot);
     const std::string_view key = name.substr(dot + 1);
 
-    const auto group = std::lower_bound(table.groups.begin(), table.groups.end(), id,
-                                        [&](const Group& g, std::string_view wanted) { return IdOf(table, g) < wanted; });
-    if (group == table.groups.end() || IdOf(table, *group) != id)
+    const auto group = std::lower_bound(table.groups.begin(), table.groups.end(), id, [&](const Group& g, std::string_view wanted) {
+        return CompareBytes(IdOf(table, g), wanted) < 0;
+    });
+    if (group == table.groups.end() || !SameBytes(IdOf(table, *group), id))
         return std::nullopt;
     const auto first = table.entries.begin() + group->first;
     const auto last = first + group->count;
     const auto entry = std::lower_bound(first, last, key, [&](const Entry& e, std::string_view wanted) {
-        return KeyOf(table, e) < wanted;
+        return CompareBytes(KeyOf(table, e), wanted) < 0;
     });
-    if (entry == last || KeyOf(table, *entry) != key)
+    if (entry == last || !SameBytes(KeyOf(table, *entry), key))
         return std::nullopt;
     return ValueOf(table, *entry);
 }

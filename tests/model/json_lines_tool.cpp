@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "model/json_text.h"
+#include "model/parse_entries.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "model/json_text.h"
+#include "model/parse_entries.h"
 #include "tests/model/bytes.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "model/hash_bytes.h"
 #include "model/line_scan.h"
 #include "tests/model/bytes.h"
 
@@ -25,32 +24,31 @@ std::string Repeated(const std::string& text, int times)
 }
 
 // The whole content scanned in batches of `room` lines, each line checked
-// against what the indexes rely on: its hashes, and where the scan resumes.
+// against what the walk relies on: its key right after the id's dot, its
+// value right after the key's 0x01, and where the scan resumes.
 std::vector<std::string> ScanAll(const std::string& content, std::size_t room)
 {
-    const HashIndex none;
     const char* const base = content.data();
     const char* const end = base + content.size();
     const char* p = base;
     std::vector<std::string> listed;
     Line lines[kLineBatch];
     while (p < end) {
-        const std::size_t n = ScanLines(base, p, end, lines, room, none, none);
+        const std::size_t n = ScanLines(base, p, end, lines, room);
         EXPECT_LE(n, room);
         for (std::size_t i = 0; i < n; ++i) {
             const Line& line = lines[i];
             const std::string id(base + line.id, line.id_size);
-            EXPECT_EQ(line.id_hash, HashBytes(id.data(), id.size(), kIdHashSeed));
             std::string shown = Shown(id) + "|";
             if (line.complete) {
-                const std::string key(base + line.entry.key, line.entry.key_size);
-                EXPECT_EQ(line.key_hash, HashBytes(key.data(), key.size(), line.id_hash));
-                shown += Shown(key) + "=" + Shown({base + line.entry.value, line.entry.value_size});
+                EXPECT_EQ(line.key, line.id + line.id_size + 1);
+                EXPECT_EQ(line.value, line.key + line.key_size + 1);
+                shown += Shown({base + line.key, line.key_size}) + "=" + Shown({base + line.value, line.value_size});
             }
             listed.push_back(shown);
         }
         if (n == room && lines[n - 1].complete) {
-            const Entry& last = lines[n - 1].entry;
+            const Line& last = lines[n - 1];
             EXPECT_EQ(std::size_t(p - base), std::size_t(last.value) + last.value_size + 2)
                 << "a full batch resumes right after its last CR LF";
         } else {

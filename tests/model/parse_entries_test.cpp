@@ -8,6 +8,7 @@
 #include "fuzz/reference_parser.h"
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
+#include "model/parse_entries.h"
 #include "tests/model/bytes.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/parse_entries.h"
 #include "model/table_changes.h"
 #include "tests/model/bytes.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/parse_entries.h"
 #include "model/value_lookup.h"
 #include "tests/model/bytes.h"
 

@@ -1,0 +1,259 @@
+// Parsing by sorting, without probing: the scan lists every complete line
+// as a name of two parts, its group id and its key (model/line_scan.h); one
+// sort puts the names in the table's order (model/key_sort.h), so that the
+// lines of a group, and the writes of one entry, lie side by side; the table
+// is then read off the sorted names in one pass. Every id, key and value
+// stays a run of the content: the table holds offsets into it and copies no
+// bytes.
+#include "model/parse_entries.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "model/byte_runs.h"
+#include "model/key_sort.h"
+#include "model/line_scan.h"
+
+namespace {
+
+// A block's total size, its header included, is a 32-bit number, so its
+// content holds at most 2^32 - 1 - 4 bytes: 32-bit offsets reach all of it
+// and kAutomaticIdKey stays beyond it.
+constexpr std::size_t kMaxContentBytes = 0xFFFFFFFFu - kBlockHeaderBytes;
+// The lines' lists are reserved for lines of this many bytes or more,
+// typical of real blocks; a content of shorter lines makes them grow.
+constexpr std::size_t kTypicalLineBytes = 40;
+constexpr std::size_t kReservedExtraLines = 16; // so a tiny content never grows them
+// How far ahead, in ranks, a name is asked for while the table is read off
+// the sorted names: their positions are all over the list of lines.
+constexpr std::size_t kPrefetchNamesAhead = 16;
+// The names met last, by a hash of their bytes: 4,096 cells of 8 bytes
+// stay in the L1 and L2 caches, and hold a block's names that are written
+// again and again (a status that changes, a counter); those then take one
+// place in the sort however often they are written. A name may sit in
+// either cell of a pair, so that two names of one cell do not push each
+// other out at every round of writes.
+constexpr int kRecentNamesBits = 12;
+// The hash's mix: the words folded in half, so that the last bytes of a
+// name, where numbered names differ, reach the low bits; then two odd
+// multipliers (2^64 over the golden ratio, and murmur's finalizer) spread
+// every bit over the high bits, from which the cell is taken.
+constexpr std::uint64_t kHashMultiplierA = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kHashMultiplierB = 0xC2B2AE3D27D4EB4Full;
+constexpr int kHashFoldShift = 32;
+constexpr int kHashMixShift = 29;
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// The content's entries as the sort and the table need them: each name
+// once for every run of writes that the recent names caught, with its last
+// value.
+struct Lines {
+    std::vector<SortName> names;           // (id, key) of the complete lines, in the content's order
+    std::vector<std::uint32_t> value_size; // each value follows its key's 0x01
+    std::vector<std::int8_t> beside_id;    // where each key sorts against "id": -1, 0 or 1
+    bool has_tail = false;                 // a last line cut short, whose id still counts
+    Line tail{};
+};
+
+// The last eight bytes of the run [p, p + n), fewer when it is shorter,
+// read as one word without reading before base.
+std::uint64_t TailWord(const char* base, const char* p, std::uint32_t n)
+{
+    if (n >= 8)
+        return Load64(p + n - 8);
+    if (p + n - base >= 8)
+        return n ? Load64(p + n - 8) >> (8 * (8 - n)) : 0;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    return word;
+}
+
+// A cell of the recent names: a hash of the name, and its place in the
+// lists plus one (0: empty).
+struct RecentName {
+    std::uint32_t hash;
+    std::uint32_t place;
+};
+
+Lines ScanContent(const char* content, const char* end)
+{
+    Lines lines;
+    const std::size_t expected = std::size_t(end - content) / kTypicalLineBytes + kReservedExtraLines;
+    lines.names.reserve(expected);
+    lines.value_size.reserve(expected);
+    lines.beside_id.reserve(expected);
+    // No more cells than lines expected: a small content does not pay for
+    // clearing all of them.
+    const int bits = std::min(kRecentNamesBits, std::max(1, int(std::bit_width(expected)) - 1));
+    std::vector<RecentName> recent(std::size_t(1) << bits);
+    Line batch[kLineBatch];
+    const char* p = content;
+    while (p < end) {
+        const std::size_t n = ScanLines(content, p, end, batch, kLineBatch);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Line& line = batch[i];
+            if (!line.complete) {
+                lines.has_tail = true;
+                lines.tail = line;
+                continue;
+            }
+            const std::string_view id(content + line.id, line.id_size), key(content + line.key, line.key_size);
+            std::uint64_t mixed = TailWord(content, id.data(), line.id_size) ^
+                                  std::rotl(TailWord(content, key.data(), line.key_size), kHashFoldShift) ^ line.key_size;
+            mixed = (mixed ^ mixed >> kHashFoldShift) * kHashMultiplierA;
+            mixed = (mixed ^ mixed >> kHashMixShift) * kHashMultiplierB;
+            const auto hash = std::uint32_t(mixed >> 32);
+            RecentName* pair = &recent[(hash >> (32 - bits)) & ~std::size_t(1)];
+            bool caught = false;
+            for (int k = 0; k < 2 && !caught; ++k) {
+                const RecentName& cell = pair[k];
+                if (!cell.place || cell.hash != hash)
+                    continue;
+                SortName& known = lines.names[cell.place - 1];
+                if (SameBytes({content + known.first, known.first_size}, id) &&
+                    SameBytes({content + known.second, known.second_size}, key)) {
+                    // The same bytes at the later line: its dot and value count now.
+                    known = {line.id, line.id_size, line.key, line.key_size};
+                    lines.value_size[cell.place - 1] = line.value_size;
+                    caught = true;
+                }
+            }
+            if (caught)
+                continue;
+            lines.names.push_back({line.id, line.id_size, line.key, line.key_size});
+            lines.value_size.push_back(line.value_size);
+            const int order = CompareBytes(key, kIdKeyName);
+            lines.beside_id.push_back(std::int8_t((order > 0) - (order < 0)));
+            // The older of the pair gives way.
+            pair[pair[1].place < pair[0].place] = {hash, std::uint32_t(lines.names.size())};
+        }
+    }
+    return lines;
+}
+
+// The entry of the line of name i.
+Entry EntryOf(const Lines& lines, std::uint32_t i)
+{
+    const SortName& name = lines.names[i];
+    return {name.second, name.second_size, name.second + name.second_size + 1, lines.value_size[i]};
+}
+
+// The group being read off the sorted names.
+struct OpenGroup {
+    std::uint32_t id_entry = kNone; // its "id" entry, once placed
+    bool explicit_id = false;       // that entry is a line keyed "id"
+    std::uint32_t last_dot = 0;     // the dot of its last line
+};
+
+// Every "." writes its group's "id" entry, and so does every complete line
+// keyed "id"; offsets tell which came last, since such a line's value lies
+// after its own dot.
+void CloseGroup(EntryTable& table, const OpenGroup& open)
+{
+    if (table.groups.empty())
+        return;
+    Group& group = table.groups.back();
+    if (open.id_entry == kNone) {
+        table.entries.push_back({kAutomaticIdKey, std::uint32_t(kIdKeyName.size()), group.id, group.id_size});
+    } else if (open.explicit_id && open.last_dot > table.entries[open.id_entry].value) {
+        table.entries[open.id_entry].value = group.id;
+        table.entries[open.id_entry].value_size = group.id_size;
+    }
+    group.count = std::uint32_t(table.entries.size()) - group.first;
+}
+
+// Groups start where the id changes; of the writes of one entry the last
+// wins; each group's "id" entry goes where that key sorts.
+void ReadTable(const Lines& lines, const SortedNames& sorted, EntryTable& table)
+{
+    const std::size_t count = sorted.order.size();
+    std::size_t groups = 0, entries = 0;
+    for (const NameTie tie : sorted.ties) {
+        groups += tie == kNewFirst;
+        entries += tie != kSameName;
+    }
+    table.groups.reserve(groups + 1);           // and the last line's, if it is cut short
+    table.entries.reserve(entries + groups + 1); // with an automatic "id" entry each
+    OpenGroup open;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r + kPrefetchNamesAhead < count)
+            __builtin_prefetch(&lines.names[sorted.order[r + kPrefetchNamesAhead]]);
+        const std::uint32_t i = sorted.order[r];
+        const SortName& name = lines.names[i];
+        if (sorted.ties[r] == kNewFirst) {
+            CloseGroup(table, open);
+            table.groups.push_back({name.first, name.first_size, std::uint32_t(table.entries.size()), 0});
+            open = OpenGroup();
+        }
+        open.last_dot = std::max(open.last_dot, name.first + name.first_size);
+        const Entry entry = EntryOf(lines, i);
+        if (sorted.ties[r] == kSameName) {
+            // Equal names keep the order of their places, which is that of
+            // their lines: a name caught again is always its latest place.
+            table.entries.back().value = entry.value;
+            table.entries.back().value_size = entry.value_size;
+            continue;
+        }
+        if (open.id_entry == kNone && lines.beside_id[i] >= 0) {
+            open.id_entry = std::uint32_t(table.entries.size());
+            open.explicit_id = lines.beside_id[i] == 0;
+            if (!open.explicit_id) {
+                const Group& group = table.groups.back();
+                table.entries.push_back({kAutomaticIdKey, std::uint32_t(kIdKeyName.size()), group.id, group.id_size});
+            }
+        }
+        table.entries.push_back(entry);
+    }
+    CloseGroup(table, open);
+}
+
+// A last line cut short writes its group's "id" entry after every other
+// line, making the group if it has no complete line.
+void AddTail(const Line& tail, EntryTable& table)
+{
+    const std::string_view id(table.content + tail.id, tail.id_size);
+    const auto at = std::lower_bound(table.groups.begin(), table.groups.end(), id,
+                                     [&](const Group& g, std::string_view wanted) {
+                                         return CompareBytes(IdOf(table, g), wanted) < 0;
+                                     });
+    if (at != table.groups.end() && SameBytes(IdOf(table, *at), id)) {
+        for (std::uint32_t e = at->first; e < at->first + at->count; ++e) {
+            Entry& entry = table.entries[e];
+            if (SameBytes(KeyOf(table, entry), kIdKeyName)) {
+                entry.value = at->id;
+                entry.value_size = at->id_size;
+            }
+        }
+        return;
+    }
+    const std::uint32_t first = at == table.groups.end() ? std::uint32_t(table.entries.size()) : at->first;
+    for (auto later = at; later != table.groups.end(); ++later)
+        ++later->first;
+    table.entries.insert(table.entries.begin() + first,
+                         {kAutomaticIdKey, std::uint32_t(kIdKeyName.size()), tail.id, tail.id_size});
+    table.groups.insert(at, {tail.id, tail.id_size, first, 1});
+}
+
+} // namespace
+
+EntryTable ParseEntries(const ByteString& content)
+{
+    const std::size_t size = std::min(content.size(), kMaxContentBytes);
+    const auto* nul = static_cast<const char*>(std::memchr(content.data(), 0, size));
+    const char* end = nul ? nul : content.data() + size;
+
+    EntryTable table;
+    table.content = content.data();
+    Lines lines = ScanContent(content.data(), end);
+    const SortedNames sorted = SortNames(content.data(), content.size(), lines.names);
+    ReadTable(lines, sorted, table);
+    if (lines.has_tail)
+        AddTail(lines.tail, table);
+    return table;
+}
