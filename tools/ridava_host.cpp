@@ -50,6 +50,7 @@ enum ExitCode {
     kCannotPublish = 4,  // the name is taken, or the block cannot be made
     kCannotTell = 5,     // the usage or the version cannot be written
     kNoVersion = 6,      // the program has no version resource to tell
+    kCannotRun = 7,      // the system refused what the host runs on: an event, a thread, a wait
 };
 
 // The command line: FILE (with --text or without), --live, --replay FILE
@@ -136,7 +137,8 @@ constexpr char kUsage[] =
     "(the block kept its last content); 2 bad usage; 3 FILE cannot be read, is too\r\n"
     "large or does not fit in memory; 4 the block cannot be made (the name is\r\n"
     "taken); 5 the usage or the version cannot be written; 6 the program has no\r\n"
-    "version resource (for --version); 12 FILE is not a recording, of an unknown\r\n"
+    "version resource (for --version); 7 the system refused an event, a thread or\r\n"
+    "a wait the host needs; 12 FILE is not a recording, of an unknown\r\n"
     "version, or holds no frame; 13 the recording is damaged (a checksum, a size\r\n"
     "past the end, a delta outside its frame).\r\n";
 
@@ -205,6 +207,17 @@ int main()
     if (live)
         content = LiveSample(GatherFigures(0));
 
+    // What hears the input and the stop, before anything is published: a
+    // host that could not hear them would never end, or end at once.
+    CatchStop();
+    reread = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!reread)
+        return Fail(kCannotRun, "cannot make an event: " + SystemMessage(GetLastError()));
+    if (HANDLE watcher = CreateThread(nullptr, 0, WatchInput, nullptr, 0, nullptr))
+        CloseHandle(watcher);
+    else
+        return Fail(kCannotRun, "cannot start a thread to read its input: " + SystemMessage(GetLastError()));
+
     const std::uint64_t size = std::max<std::uint64_t>(kSmallestBlock, content.size() + 4);
     Block block{};
     DWORD last_error = 0;
@@ -213,19 +226,16 @@ int main()
     Publish(block, content, error);
     PrintLine("ridava-host: published " + std::to_string(content.size()) + " bytes");
 
-    reread = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    CatchStop();
-    if (HANDLE watcher = CreateThread(nullptr, 0, WatchInput, nullptr, 0, nullptr))
-        CloseHandle(watcher);
-    else
-        AskStop(); // no way to hear the end of the input
-
     int status = kDone;
     for (unsigned long long update = 1; !StopAsked(); ++update) {
         HANDLE events[] = {StopEvent(), reread};
         const DWORD which = WaitForMultipleObjects(2, events, FALSE, live ? 1000 : INFINITE);
         if (StopAsked())
             break;
+        if (which == WAIT_FAILED) {
+            status = Fail(kCannotRun, "cannot wait for its input: " + SystemMessage(GetLastError()));
+            break;
+        }
         if (live && which == WAIT_TIMEOUT) {
             Publish(block, LiveSample(GatherFigures(update)), error);
         } else if (!live && which == WAIT_OBJECT_0 + 1) {
