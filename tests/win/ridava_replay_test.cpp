@@ -8,33 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "model/recording_write.h"
 #include "platform/read_shared_block.h"
 #include "tests/model/bytes.h"
 #include "tests/win/child.h"
 #include "tests/win/files.h"
 #include "tests/win/processes.h"
+#include "tests/win/recordings.h"
 
 namespace {
 
 std::string TempPath(const char* name)
 {
-    char dir[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "quillon-replay-test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    return RecordingTempPath("replay-test", name);
 }
 
-// 2025-12-12T21:40:49.123+09:00, and frames every `step_ms` after it.
-constexpr std::int64_t kStart = 1765543249123;
-
-ByteString Recording(const std::vector<RecordedFrame>& frames)
-{
-    RecordingWriter w = NewRecordingWriter();
-    ByteString file = RecordingFileHeader();
-    for (const RecordedFrame& f : frames)
-        file += EncodeFrame(w, f.utc_ms, f.offset_minutes, f.state, f.content);
-    return file;
-}
+constexpr std::int64_t kStart = kRecordingStart;
 
 // The block as a reader sees it: "<no block>", or its content.
 std::string BlockNow()
