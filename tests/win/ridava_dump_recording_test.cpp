@@ -247,6 +247,20 @@ TEST(RidavaDumpRecording, WatchesAndCsvFollowTheFramesWithTheirRecordedTimes)
         lines += at != std::string::npos;
     }
     EXPECT_EQ(lines, 3u);
+    const Ran info = Dump("--recording \"" + path + "\" --info");
+    EXPECT_EQ(info.code, 0u) << info.err;
+    for (const std::string line :
+         {"frames: 5 (", "first: 2025-12-12T21:40:49.123+09:00\r\n", "last: 2025-12-12T21:40:51.123+09:00\r\n",
+          "span: 2.000 s\r\n", "largest: frame 2, ",
+          "gap: 2025-12-12T21:40:50.623+09:00 to 2025-12-12T21:40:51.123+09:00 (0.500 s, no block)\r\n",
+          "end: whole\r\n"})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << " in " << info.out;
+    // --save takes a frame's exact content.
+    const std::string saved = TempPath("saved.bin");
+    const Ran save = Dump("--save \"" + saved + "\" --recording \"" + path + "\" --at 1.2");
+    EXPECT_EQ(save.code, 0u) << save.err;
+    EXPECT_EQ(Shown(ReadFileBytes(saved)), Shown(frames[2].content));
+    DeleteFileA(saved.c_str());
     // Frames that are deltas of the ones before them, taken by a print.
     for (const auto& [choice, value] : {std::pair{"--at 0.7 --get x.y", "1\r\n"},
                                         std::pair{"--frame 3 --get m.load", "7\r\n"},
