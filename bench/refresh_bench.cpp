@@ -19,6 +19,7 @@
 #include "bench/script_output_bench.h"
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
+#include "model/parse_entries.h"
 #include "model/view_text.h"
 
 // --- heap accounting: every allocation carries its size in front ---
@@ -80,6 +81,18 @@ double HeldBeyondResult(Call call)
     return double(heap_peak - before - result.capacity() - 1);
 }
 
+// Bytes of heap held at the peak of one parse beyond what was held before
+// it, the table it returns included: the parse's working memory is all
+// freed before the report is written, so the report's peak does not show
+// it.
+double ParsePeak(const std::string& content)
+{
+    const std::size_t before = heap_now;
+    heap_peak = heap_now;
+    const EntryTable table = ParseEntries(content);
+    return double(heap_peak - before);
+}
+
 void SetCounters(benchmark::State& state, const std::string& content)
 {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(content.size()));
@@ -92,6 +105,7 @@ void BM_BuildGroupedText(benchmark::State& state, const std::string* content)
         benchmark::DoNotOptimize(BuildGroupedText(*content));
     SetCounters(state, *content);
     state.counters["heap_held"] = HeldBeyondResult([&] { return BuildGroupedText(*content); });
+    state.counters["parse_peak"] = ParsePeak(*content);
 }
 
 void BM_Baseline(benchmark::State& state, const std::string* content)

@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kMaxContentBytes = 0xFFFFFFFFu - kBlockHeaderBytes;
 // The lines' lists are reserved for lines of this many bytes or more,
 // typical of real blocks; a content of shorter lines makes them grow.
-constexpr std::size_t kTypicalLineBytes = 40;
+constexpr std::size_t kTypicalLineBytes = 44;
 constexpr std::size_t kReservedExtraLines = 16; // so a tiny content never grows them
 // How far ahead, in ranks, a name is asked for while the table is read off
 // the sorted names: their positions are all over the list of lines.
