@@ -24,6 +24,7 @@ struct Recorder {
     RecordingWriter writer = NewRecordingWriter();
     std::uint64_t size = 0;   // the file's bytes
     std::size_t frames = 0;   // frames written by this run
+    bool follows = false;     // the file held frames before: the writer knows the last one
     std::int64_t first_ms = 0, last_ms = 0;
     bool console = false;     // standard error is a console: a progress line
 };
@@ -144,6 +145,7 @@ int Open(const std::wstring& path, bool append, Recorder& r)
         return kCannotWrite;
     }
     r.size = keep;
+    r.follows = keep > kRecordingHeaderBytes;
     if (keep == 0) {
         const ByteString header = RecordingFileHeader();
         std::string error;
@@ -174,7 +176,12 @@ int Record(const std::wstring& path, double seconds, double for_seconds, bool ap
     const WatchPrinter printer = [&r](const Snapshot*, const Snapshot* now, bool absent, ClockTime time,
                                       std::size_t&) {
         const FrameState state = now ? FrameState::Content : absent ? FrameState::Absent : FrameState::Empty;
-        if (!now && state == r.writer.last_state && r.frames)
+        // Only a change is recorded: a gap that goes on, or, right after
+        // --append, the state the file ends with. (Within a run, the loop
+        // gives no content that is the same as the last one.)
+        const bool known = r.frames || r.follows;
+        if (known && state == r.writer.last_state &&
+            (state != FrameState::Content || (!r.frames && *now->content == r.writer.last_content)))
             return ByteString();
         ByteString frame = EncodeFrame(r.writer, time.utc_ms, time.offset_minutes, state,
                                        now ? *now->content : ByteString());

@@ -149,9 +149,8 @@ TEST(RidavaDumpRecording, ARecordingReplayedAndRecordedAgainHoldsTheSameContents
     const Ran appended = Dump("--record \"" + first + "\" --append --every 0.05 --for 0.5");
     EXPECT_EQ(appended.code, 0u) << appended.err;
     EXPECT_NE(appended.err.find("recorded"), std::string::npos) << appended.err;
-    const std::vector<std::string> after = States(first);
-    EXPECT_EQ(after, expected) << "a gap appended to a gap changes nothing";
-    EXPECT_GT(FileSize(first), size);
+    EXPECT_EQ(States(first), expected);
+    EXPECT_EQ(FileSize(first), size) << "a gap that goes on is no new frame";
     DeleteFileA(first.c_str());
     DeleteFileA(second.c_str());
 }
@@ -312,11 +311,23 @@ TEST(RidavaDumpRecording, DamagedFilesAreRefusedAndACutEndIsReadToItsCut)
             EXPECT_EQ(append.code, c.code) << c.name << ": " << append.err;
             EXPECT_EQ(ReadFileBytes(path), c.file) << c.name;
         } else {
+            // Without the block, one frame more: it went. With the block as
+            // the file ends, nothing: that state goes on.
             EXPECT_EQ(append.code, 0u) << c.name << ": " << append.err;
-            const ByteString now = ReadFileBytes(path);
-            const RecordingRead read = ReadRecording(now.data(), now.size());
-            EXPECT_TRUE(read.status == RecordingStatus::Whole) << c.name << ": " << read.error;
-            EXPECT_EQ(read.frames.size(), (c.file == good ? 3u : 2u) + 1) << c.name << ": one more, the block absent";
+            const std::size_t before = c.file == good ? 3 : 2;
+            const auto frames = [&] {
+                const ByteString now = ReadFileBytes(path);
+                const RecordingRead read = ReadRecording(now.data(), now.size());
+                EXPECT_TRUE(read.status == RecordingStatus::Whole) << c.name << ": " << read.error;
+                return read.frames.size();
+            };
+            EXPECT_EQ(frames(), before + 1) << c.name;
+            WriteFileBytes(path, c.file);
+            TestBlock same = CreateBlock(c.file == good ? Bytes("a.k␁3␍␊") : Bytes("a.k␁2␍␊"));
+            const Ran again = Dump("--record \"" + path + "\" --append --for 0.1");
+            EXPECT_EQ(again.code, 0u) << c.name << ": " << again.err;
+            EXPECT_EQ(frames(), before) << c.name << ": the block as the file ends";
+            CloseBlock(same);
         }
     }
     const Ran refused = Dump("--record \"" + path + "\"");
