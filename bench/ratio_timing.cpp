@@ -19,7 +19,8 @@
 //   {"repetitions": N, "times_ns": {"MEASURE/BLOCK": ns, ...},
 //    "heap_held": {"MEASURE/BLOCK": bytes, ...}, "content_bytes": {"BLOCK": bytes, ...}}
 // heap_held is the heap held at the peak of one call beyond what was held
-// before it and beyond its result.
+// before it and beyond its result; large_blocks, the blocks of 1 MiB or more
+// that one call asks for, its result's included: {"blocks": n, "bytes": n}.
 //
 // Exit codes: 0 done; 1 the report and the baseline differ on a block;
 // 2 a wrong argument (an unknown measure or block).
@@ -44,6 +45,11 @@
 namespace {
 std::size_t heap_now = 0;
 std::size_t heap_peak = 0;
+// Blocks this large or larger: a Windows heap takes them from the system
+// and gives them back when they are freed, so each costs fresh pages.
+constexpr std::size_t kLargeBlock = std::size_t(1) << 20;
+std::size_t large_blocks = 0;
+std::size_t large_bytes = 0;
 constexpr std::size_t kHeader = 16;
 } // namespace
 
@@ -54,6 +60,10 @@ void* operator new(std::size_t size)
         throw std::bad_alloc();
     std::memcpy(p, &size, sizeof size);
     heap_now += size;
+    if (size >= kLargeBlock) {
+        ++large_blocks;
+        large_bytes += size;
+    }
     if (heap_now > heap_peak)
         heap_peak = heap_now;
     return p + kHeader;
@@ -104,6 +114,7 @@ struct Measure {
     EntryTable table;   // FormatGroupedReport's, parsed beforehand
     double best_ns = 0;
     double heap_held = -1; // -1: not a measure that returns a text
+    std::size_t large_blocks = 0, large_bytes = 0; // asked for by one call
 };
 
 // One call of the measure; its text, for the measures that return one.
@@ -176,18 +187,27 @@ double HeldBeyondResult(Measure& m)
 {
     const std::size_t before = heap_now;
     heap_peak = heap_now;
+    large_blocks = large_bytes = 0;
     const std::string result = Call(m);
+    m.large_blocks = large_blocks;
+    m.large_bytes = large_bytes;
     return double(heap_peak - before - result.capacity() - 1);
 }
 
-void PrintMap(const char* name, const std::vector<Measure>& measures, bool heap)
+void PrintMap(const char* name, const std::vector<Measure>& measures, bool heap, bool large = false)
 {
     std::printf("  \"%s\": {", name);
     const char* comma = "";
     for (const Measure& m : measures) {
         if (heap && m.heap_held < 0)
             continue;
-        std::printf("%s\n    \"%s/%s\": %.0f", comma, m.name.c_str(), m.block.c_str(), heap ? m.heap_held : m.best_ns);
+        if (large)
+            std::printf("%s\n    \"%s/%s\": {\"blocks\": %llu, \"bytes\": %llu}", comma, m.name.c_str(),
+                        m.block.c_str(), static_cast<unsigned long long>(m.large_blocks),
+                        static_cast<unsigned long long>(m.large_bytes));
+        else
+            std::printf("%s\n    \"%s/%s\": %.0f", comma, m.name.c_str(), m.block.c_str(),
+                        heap ? m.heap_held : m.best_ns);
         comma = ",";
     }
     std::printf("\n  }");
@@ -272,6 +292,8 @@ int main(int argc, char** argv)
     PrintMap("times_ns", measures, false);
     std::printf(",\n");
     PrintMap("heap_held", measures, true);
+    std::printf(",\n");
+    PrintMap("large_blocks", measures, true, true);
     std::printf(",\n  \"content_bytes\": {");
     const char* comma = "";
     for (const auto& [block, done] : checked) {
