@@ -100,7 +100,12 @@ def main(argv):
         return 2
     with open(argv[1]) as f:
         windows = json.load(f)
-    return 0 if check(windows, argv[2]) else 1
+    try:
+        return 0 if check(windows, argv[2]) else 1
+    except KeyError as missing:
+        # e.g. the native run was given a --benchmark_filter that left it out
+        print(f"windows_ratios.py: no timing of {missing} in {argv[1]} or {argv[2]}", file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":
