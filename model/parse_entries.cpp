@@ -117,16 +117,16 @@ Lines ScanContent(const char* content, const char* end)
                     continue;
                 SortName& known = lines.names[cell.place - 1];
                 if (SameBytes({content + known.first, known.first_size}, id) &&
-                    SameBytes({content + known.second, known.second_size}, key)) {
+                    SameBytes({content + SecondOffset(known), known.second_size}, key)) {
                     // The same bytes at the later line: its dot and value count now.
-                    known = {line.id, line.id_size, line.key, line.key_size};
+                    known = {line.id, line.id_size, line.key_size};
                     lines.value_size[cell.place - 1] = line.value_size;
                     caught = true;
                 }
             }
             if (caught)
                 continue;
-            lines.names.push_back({line.id, line.id_size, line.key, line.key_size});
+            lines.names.push_back({line.id, line.id_size, line.key_size});
             lines.value_size.push_back(line.value_size);
             const int order = CompareBytes(key, kIdKeyName);
             lines.beside_id.push_back(std::int8_t((order > 0) - (order < 0)));
@@ -137,14 +137,64 @@ Lines ScanContent(const char* content, const char* end)
     return lines;
 }
 
-// The entry of the line of name i.
-Entry EntryOf(const Lines& lines, std::uint32_t i)
+// An entry in the table's order, before the groups' "id" entries are
+// placed: its key, and its value, which follows the key's 0x01. 12 bytes,
+// so that these and the table fit together in less than the content.
+struct RankedEntry {
+    std::uint32_t key;
+    std::uint32_t key_size;
+    std::uint32_t value_size;
+};
+
+// What the table needs of each ranked entry beside it: whether it starts a
+// group, and where its key sorts against "id".
+constexpr std::uint8_t kStartsGroup = 1;
+constexpr int kBesideIdShift = 1; // (-1, 0, 1) + 1 above the group bit
+
+// The entries in the table's order, without their lines' lists: what the
+// table is read off once the sort's memory is freed.
+struct Ranked {
+    std::vector<RankedEntry> entries;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint32_t> id_sizes; // of each group's id, in order
+};
+
+// Gathers the names in sorted order into ranked entries; of the writes of
+// one entry the last wins, and its line stands for the entry (same bytes).
+Ranked RankEntries(const Lines& lines, const SortedNames& sorted)
 {
-    const SortName& name = lines.names[i];
-    return {name.second, name.second_size, name.second + name.second_size + 1, lines.value_size[i]};
+    Ranked ranked;
+    const std::size_t count = sorted.order.size();
+    std::size_t entries = 0, groups = 0;
+    for (const NameTie tie : sorted.ties) {
+        groups += tie == kNewFirst;
+        entries += tie != kSameName;
+    }
+    ranked.entries.reserve(entries);
+    ranked.flags.reserve(entries);
+    ranked.id_sizes.reserve(groups);
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r + kPrefetchNamesAhead < count)
+            __builtin_prefetch(&lines.names[sorted.order[r + kPrefetchNamesAhead]]);
+        const std::uint32_t i = sorted.order[r];
+        const SortName& name = lines.names[i];
+        const RankedEntry entry{SecondOffset(name), name.second_size, lines.value_size[i]};
+        if (sorted.ties[r] == kSameName) {
+            // Equal names keep the order of their places, which is that of
+            // their lines: a name caught again is always its latest place.
+            ranked.entries.back() = entry;
+            continue;
+        }
+        if (sorted.ties[r] == kNewFirst)
+            ranked.id_sizes.push_back(name.first_size);
+        ranked.entries.push_back(entry);
+        ranked.flags.push_back(std::uint8_t((sorted.ties[r] == kNewFirst ? kStartsGroup : 0) |
+                                            (lines.beside_id[i] + 1) << kBesideIdShift));
+    }
+    return ranked;
 }
 
-// The group being read off the sorted names.
+// The group being read off the ranked entries.
 struct OpenGroup {
     std::uint32_t id_entry = kNone; // its "id" entry, once placed
     bool explicit_id = false;       // that entry is a line keyed "id"
@@ -168,47 +218,38 @@ void CloseGroup(EntryTable& table, const OpenGroup& open)
     group.count = std::uint32_t(table.entries.size()) - group.first;
 }
 
-// Groups start where the id changes; of the writes of one entry the last
-// wins; each group's "id" entry goes where that key sorts.
-void ReadTable(const Lines& lines, const SortedNames& sorted, EntryTable& table)
+// Groups start where the id changes; each group's "id" entry goes where
+// that key sorts. A group's id is a run of its first entry's line: the
+// bytes before its key's dot.
+void ReadTable(const Ranked& ranked, EntryTable& table)
 {
-    const std::size_t count = sorted.order.size();
-    std::size_t groups = 0, entries = 0;
-    for (const NameTie tie : sorted.ties) {
-        groups += tie == kNewFirst;
-        entries += tie != kSameName;
-    }
-    table.groups.reserve(groups + 1);           // and the last line's, if it is cut short
-    table.entries.reserve(entries + groups + 1); // with an automatic "id" entry each
+    const std::size_t groups = ranked.id_sizes.size();
+    table.groups.reserve(groups + 1);                          // and the last line's, if it is cut short
+    table.entries.reserve(ranked.entries.size() + groups + 1); // with an automatic "id" entry each
     OpenGroup open;
-    for (std::size_t r = 0; r < count; ++r) {
-        if (r + kPrefetchNamesAhead < count)
-            __builtin_prefetch(&lines.names[sorted.order[r + kPrefetchNamesAhead]]);
-        const std::uint32_t i = sorted.order[r];
-        const SortName& name = lines.names[i];
-        if (sorted.ties[r] == kNewFirst) {
+    std::size_t g = 0;
+    for (std::size_t r = 0; r < ranked.entries.size(); ++r) {
+        const RankedEntry& ranked_entry = ranked.entries[r];
+        const std::uint8_t flags = ranked.flags[r];
+        const std::uint32_t dot = ranked_entry.key - 1;
+        if (flags & kStartsGroup) {
             CloseGroup(table, open);
-            table.groups.push_back({name.first, name.first_size, std::uint32_t(table.entries.size()), 0});
+            const std::uint32_t id_size = ranked.id_sizes[g++];
+            table.groups.push_back({dot - id_size, id_size, std::uint32_t(table.entries.size()), 0});
             open = OpenGroup();
         }
-        open.last_dot = std::max(open.last_dot, name.first + name.first_size);
-        const Entry entry = EntryOf(lines, i);
-        if (sorted.ties[r] == kSameName) {
-            // Equal names keep the order of their places, which is that of
-            // their lines: a name caught again is always its latest place.
-            table.entries.back().value = entry.value;
-            table.entries.back().value_size = entry.value_size;
-            continue;
-        }
-        if (open.id_entry == kNone && lines.beside_id[i] >= 0) {
+        open.last_dot = std::max(open.last_dot, dot);
+        const int beside_id = (flags >> kBesideIdShift) - 1;
+        if (open.id_entry == kNone && beside_id >= 0) {
             open.id_entry = std::uint32_t(table.entries.size());
-            open.explicit_id = lines.beside_id[i] == 0;
+            open.explicit_id = beside_id == 0;
             if (!open.explicit_id) {
                 const Group& group = table.groups.back();
                 table.entries.push_back({kAutomaticIdKey, std::uint32_t(kIdKeyName.size()), group.id, group.id_size});
             }
         }
-        table.entries.push_back(entry);
+        table.entries.push_back({ranked_entry.key, ranked_entry.key_size,
+                                 ranked_entry.key + ranked_entry.key_size + 1, ranked_entry.value_size});
     }
     CloseGroup(table, open);
 }
@@ -250,10 +291,20 @@ EntryTable ParseEntries(const ByteString& content)
 
     EntryTable table;
     table.content = content.data();
+    // Each step's memory is freed before the next grows, so that the lists
+    // of lines, the sorted order and the table are never all held at once.
     Lines lines = ScanContent(content.data(), end);
-    const SortedNames sorted = SortNames(content.data(), content.size(), lines.names);
-    ReadTable(lines, sorted, table);
-    if (lines.has_tail)
-        AddTail(lines.tail, table);
+    const bool has_tail = lines.has_tail;
+    const Line tail = lines.tail;
+    Ranked ranked;
+    {
+        const SortedNames sorted = SortNames(content.data(), content.size(), lines.names);
+        ranked = RankEntries(lines, sorted);
+        lines = Lines();
+    }
+    ReadTable(ranked, table);
+    ranked = Ranked();
+    if (has_tail)
+        AddTail(tail, table);
     return table;
 }
