@@ -170,26 +170,41 @@ Ranked RankEntries(const Lines& lines, const SortedNames& sorted)
         groups += tie == kNewFirst;
         entries += tie != kSameName;
     }
-    ranked.entries.reserve(entries);
-    ranked.flags.reserve(entries);
-    ranked.id_sizes.reserve(groups);
+    // Written through plain pointers: a store through the flags' bytes would
+    // otherwise make the compiler reload every vector's bounds.
+    ranked.entries.resize(entries);
+    ranked.flags.resize(entries);
+    ranked.id_sizes.resize(groups);
+    RankedEntry* out = ranked.entries.data();
+    std::uint8_t* flags = ranked.flags.data();
+    std::uint32_t* id_sizes = ranked.id_sizes.data();
+    const std::uint32_t* order = sorted.order.data();
+    const NameTie* ties = sorted.ties.data();
+    const SortName* names = lines.names.data();
+    const std::uint32_t* value_size = lines.value_size.data();
+    const std::int8_t* beside_id = lines.beside_id.data();
+    std::size_t e = 0;
     for (std::size_t r = 0; r < count; ++r) {
-        if (r + kPrefetchNamesAhead < count)
-            __builtin_prefetch(&lines.names[sorted.order[r + kPrefetchNamesAhead]]);
-        const std::uint32_t i = sorted.order[r];
-        const SortName& name = lines.names[i];
-        const RankedEntry entry{SecondOffset(name), name.second_size, lines.value_size[i]};
-        if (sorted.ties[r] == kSameName) {
+        if (r + kPrefetchNamesAhead < count) {
+            const std::uint32_t ahead = order[r + kPrefetchNamesAhead];
+            __builtin_prefetch(&names[ahead]);
+            __builtin_prefetch(&value_size[ahead]);
+            __builtin_prefetch(&beside_id[ahead]);
+        }
+        const std::uint32_t i = order[r];
+        const SortName& name = names[i];
+        const RankedEntry entry{SecondOffset(name), name.second_size, value_size[i]};
+        if (ties[r] == kSameName) {
             // Equal names keep the order of their places, which is that of
             // their lines: a name caught again is always its latest place.
-            ranked.entries.back() = entry;
+            // (The first name of all starts a group, so one comes before.)
+            out[e - 1] = entry;
             continue;
         }
-        if (sorted.ties[r] == kNewFirst)
-            ranked.id_sizes.push_back(name.first_size);
-        ranked.entries.push_back(entry);
-        ranked.flags.push_back(std::uint8_t((sorted.ties[r] == kNewFirst ? kStartsGroup : 0) |
-                                            (lines.beside_id[i] + 1) << kBesideIdShift));
+        if (ties[r] == kNewFirst)
+            *id_sizes++ = name.first_size;
+        out[e] = entry;
+        flags[e++] = std::uint8_t((ties[r] == kNewFirst ? kStartsGroup : 0) | (beside_id[i] + 1) << kBesideIdShift);
     }
     return ranked;
 }
