@@ -162,9 +162,13 @@ std::uint64_t WordOf(const WordPlan& plan, const Tuple& t)
 // A name's word and its position. The records and their scratch copy are
 // the sort's largest memory, so a word of at most 32 bits, as real names
 // give, takes a record of 8 bytes, and a wider one a record of 12.
+// A record is left unset when made, so that sizing the records and their
+// scratch copy does not clear them: every one is written before it is read.
 struct NarrowRecord {
     std::uint32_t word;
     std::uint32_t name;
+    NarrowRecord() {}
+    NarrowRecord(std::uint32_t w, std::uint32_t n) : word(w), name(n) {}
     std::uint64_t Word() const { return word; }
     static NarrowRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), name}; }
 };
@@ -172,6 +176,8 @@ struct WideRecord {
     std::uint32_t low;
     std::uint32_t high;
     std::uint32_t name;
+    WideRecord() {}
+    WideRecord(std::uint32_t l, std::uint32_t h, std::uint32_t n) : low(l), high(h), name(n) {}
     std::uint64_t Word() const { return std::uint64_t(high) << 32 | low; }
     static WideRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), std::uint32_t(word >> 32), name}; }
 };

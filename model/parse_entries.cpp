@@ -144,6 +144,10 @@ struct RankedEntry {
     std::uint32_t key;
     std::uint32_t key_size;
     std::uint32_t value_size;
+    // Left unset, so that sizing the list does not clear it: every one is
+    // written before it is read.
+    RankedEntry() {}
+    RankedEntry(std::uint32_t k, std::uint32_t ks, std::uint32_t vs) : key(k), key_size(ks), value_size(vs) {}
 };
 
 // What the table needs of each ranked entry beside it: whether it starts a
