@@ -1,10 +1,11 @@
 // Parsing by sorting, without probing: the scan lists every complete line
 // as a name of two parts, its group id and its key (model/line_scan.h); one
 // sort puts the names in the table's order (model/key_sort.h), so that the
-// lines of a group, and the writes of one entry, lie side by side; the table
-// is then read off the sorted names in one pass. Every id, key and value
-// stays a run of the content: the table holds offsets into it and copies no
-// bytes.
+// lines of a group, and the writes of one entry, lie side by side; the
+// sorted names are gathered into ranked entries, the lists of lines freed,
+// and the table read off the ranked entries in one pass, so that the lists
+// and the table are never held at once. Every id, key and value stays a run
+// of the content: the table holds offsets into it and copies no bytes.
 #include "model/parse_entries.h"
 
 #include <algorithm>
@@ -29,8 +30,8 @@ constexpr std::size_t kMaxContentBytes = 0xFFFFFFFFu - kBlockHeaderBytes;
 // typical of real blocks; a content of shorter lines makes them grow.
 constexpr std::size_t kTypicalLineBytes = 44;
 constexpr std::size_t kReservedExtraLines = 16; // so a tiny content never grows them
-// How far ahead, in ranks, a name is asked for while the table is read off
-// the sorted names: their positions are all over the list of lines.
+// How far ahead, in ranks, a name (and its value's size) is asked for while
+// the sorted names are gathered: their places are all over the lists.
 constexpr std::size_t kPrefetchNamesAhead = 16;
 // The names met last, by a hash of their bytes: 4,096 cells of 8 bytes
 // stay in the L1 and L2 caches, and hold a block's names that are written
