@@ -52,6 +52,7 @@ TEST(SortNames, OrdersByFirstThenSecondPartAndTellsTies)
     const Shape shapes[] = {
         {"few names, compared", 40, true, true, "", 0},
         {"numbered parts: the word is the whole name", 5000, false, false, "", 300},
+        {"a few hundred names: digits of fewer bits, more passes", 300, false, false, "", 300},
         {"numbered parts with many repeats", 5000, false, false, "k", 20},
         {"tricky second parts", 3000, false, true, "", 10},
         {"tricky first parts", 3000, true, false, "", 10},
