@@ -32,7 +32,7 @@ constexpr std::size_t kTypicalLineBytes = 44;
 constexpr std::size_t kReservedExtraLines = 16; // so a tiny content never grows them
 // How far ahead, in ranks, a name (and its value's size) is asked for while
 // the sorted names are gathered: their places are all over the lists.
-constexpr std::size_t kPrefetchNamesAhead = 16;
+constexpr std::size_t kPrefetchRanksAhead = 16;
 // The names met last, by a hash of their bytes: 4,096 cells of 8 bytes
 // stay in the L1 and L2 caches, and hold a block's names that are written
 // again and again (a status that changes, a counter); those then take one
@@ -190,8 +190,8 @@ Ranked RankEntries(const Lines& lines, const SortedNames& sorted)
     const std::int8_t* beside_id = lines.beside_id.data();
     std::size_t e = 0;
     for (std::size_t r = 0; r < count; ++r) {
-        if (r + kPrefetchNamesAhead < count) {
-            const std::uint32_t ahead = order[r + kPrefetchNamesAhead];
+        if (r + kPrefetchRanksAhead < count) {
+            const std::uint32_t ahead = order[r + kPrefetchRanksAhead];
             __builtin_prefetch(&names[ahead]);
             __builtin_prefetch(&value_size[ahead]);
             __builtin_prefetch(&beside_id[ahead]);
