@@ -85,19 +85,19 @@ def main(path):
     rows.append(("BuildGroupedText heap held", "L", f"{held / 2**20:.1f} MiB",
                  f"content {size / 2**20:.1f} MiB", f"{held / size:.2f}x content", "<= 1x",
                  "met" if good else "MISSED"))
-    # The parse's own peak, which the report's does not show: checked on L,
-    # as the report's, and given for the other large blocks.
-    for block in ("L", "many_groups", "one_group", "rewrites"):
-        run = counters[f"BuildGroupedText/{block}"]
+    # The parse's own peak, its table included, which the report's does not
+    # show: checked on every generated block.
+    for name, run in counters.items():
+        if not name.startswith("BuildGroupedText/") or "parse_peak" not in run:
+            continue
+        block = name.split("/", 1)[1]
         peak, size = run["parse_peak"], run["content_bytes"]
-        checked = block == "L"
         good = peak <= size
-        if checked:
-            ok &= good
-        rows.append(("ParseEntries heap peak, table included", block, f"{peak / 2**20:.1f} MiB",
-                     f"content {size / 2**20:.1f} MiB", f"{peak / size:.2f}x content",
-                     "<= 1x" if checked else "(information)",
-                     ("met" if good else "MISSED") if checked else ""))
+        ok &= good
+        rows.append(("ParseEntries heap peak, table included", block, f"{peak / 2**20:.2f} MiB",
+                     f"content {size / 2**20:.2f} MiB", f"{peak / size:.2f}x content", "<= 1x",
+                     "met" if good else "MISSED"))
+    size = counters["BuildGroupedText/L"]["content_bytes"]
     base = counters["Baseline/L"]
     rows.append(("Baseline heap held", "L", f"{base['heap_held'] / 2**20:.1f} MiB", "", 
                  f"{base['heap_held'] / size:.2f}x content", "", ""))

@@ -12,6 +12,7 @@
 #include "model/key_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -27,10 +28,11 @@ constexpr std::uint32_t kSizeCap = kPrefixBytes + 1;
 // and size; a size takes a word of its own, its low byte.
 constexpr int kTupleWords = 6;
 constexpr int kWordBytes = 8;
-// A radix digit is 11 bits: its 2,048 counters (8 KiB) stay in the L1
-// cache, and the 20-odd bits that real names vary in take two passes.
+// A radix digit is at most 11 bits: its 2,048 counters (8 KiB) stay in the
+// L1 cache, and the 20-odd bits that real names vary in take two passes.
+// Fewer names take digits of fewer bits, about as many counters as names,
+// so that the counters never outweigh the records they sort.
 constexpr int kRadixBits = 11;
-constexpr std::uint32_t kRadixValues = 1u << kRadixBits;
 // Below this many names a comparison sort of the words beats counting
 // the digits' buckets.
 constexpr std::size_t kRadixSortMinNames = 64;
@@ -78,7 +80,7 @@ Tuple TupleOf(const char* content, const char* limit, const SortName& name)
     Tuple t;
     LoadPrefix(content + name.first, name.first_size, limit, t.words[0], t.words[1]);
     t.words[2] = std::min(name.first_size, kSizeCap);
-    LoadPrefix(content + name.second, name.second_size, limit, t.words[3], t.words[4]);
+    LoadPrefix(content + SecondOffset(name), name.second_size, limit, t.words[3], t.words[4]);
     t.words[5] = std::min(name.second_size, kSizeCap);
     return t;
 }
@@ -160,9 +162,13 @@ std::uint64_t WordOf(const WordPlan& plan, const Tuple& t)
 // A name's word and its position. The records and their scratch copy are
 // the sort's largest memory, so a word of at most 32 bits, as real names
 // give, takes a record of 8 bytes, and a wider one a record of 12.
+// A record is left unset when made, so that sizing the records and their
+// scratch copy does not clear them: every one is written before it is read.
 struct NarrowRecord {
     std::uint32_t word;
     std::uint32_t name;
+    NarrowRecord() {}
+    NarrowRecord(std::uint32_t w, std::uint32_t n) : word(w), name(n) {}
     std::uint64_t Word() const { return word; }
     static NarrowRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), name}; }
 };
@@ -170,6 +176,8 @@ struct WideRecord {
     std::uint32_t low;
     std::uint32_t high;
     std::uint32_t name;
+    WideRecord() {}
+    WideRecord(std::uint32_t l, std::uint32_t h, std::uint32_t n) : low(l), high(h), name(n) {}
     std::uint64_t Word() const { return std::uint64_t(high) << 32 | low; }
     static WideRecord Of(std::uint64_t word, std::uint32_t name) { return {std::uint32_t(word), std::uint32_t(word >> 32), name}; }
 };
@@ -187,30 +195,32 @@ void RadixSort(std::vector<Record>& records, int bits)
         });
         return;
     }
-    const int digits = (bits + kRadixBits - 1) / kRadixBits;
+    const int digit_bits = std::min(kRadixBits, int(std::bit_width(records.size())) - 1);
+    const std::uint32_t values = 1u << digit_bits;
+    const int digits = (bits + digit_bits - 1) / digit_bits;
     // A digit's counts do not depend on the order, so one pass counts them
     // all.
-    std::vector<std::uint32_t> counts(std::size_t(digits) * kRadixValues);
+    std::vector<std::uint32_t> counts(std::size_t(digits) * values);
     for (const Record& r : records) {
         const std::uint64_t word = r.Word();
         for (int d = 0; d < digits; ++d)
-            ++counts[std::size_t(d) * kRadixValues + ((word >> (kRadixBits * d)) & (kRadixValues - 1))];
+            ++counts[std::size_t(d) * values + ((word >> (digit_bits * d)) & (values - 1))];
     }
     std::vector<Record> scratch;
     for (int d = 0; d < digits; ++d) {
-        std::uint32_t* next = counts.data() + std::size_t(d) * kRadixValues;
-        const int shift = kRadixBits * d;
-        if (next[(records[0].Word() >> shift) & (kRadixValues - 1)] == records.size())
+        std::uint32_t* next = counts.data() + std::size_t(d) * values;
+        const int shift = digit_bits * d;
+        if (next[(records[0].Word() >> shift) & (values - 1)] == records.size())
             continue; // every word has this digit
         std::uint32_t sum = 0;
-        for (std::uint32_t v = 0; v < kRadixValues; ++v) {
+        for (std::uint32_t v = 0; v < values; ++v) {
             const std::uint32_t here = next[v];
             next[v] = sum;
             sum += here;
         }
         scratch.resize(records.size());
         for (const Record& r : records)
-            scratch[next[(r.Word() >> shift) & (kRadixValues - 1)]++] = r;
+            scratch[next[(r.Word() >> shift) & (values - 1)]++] = r;
         records.swap(scratch);
     }
 }
@@ -222,7 +232,7 @@ std::string_view FirstOf(const char* content, const SortName& name)
 
 std::string_view SecondOf(const char* content, const SortName& name)
 {
-    return {content + name.second, name.second_size};
+    return {content + SecondOffset(name), name.second_size};
 }
 
 // Names whose words tie, in name order; equal names keep their order.

@@ -8,13 +8,19 @@
 #include <cstdint>
 #include <vector>
 
-// Offsets and sizes of a name's two parts in the content.
+// Offsets and sizes of a name's two parts in the content. The second part
+// starts one byte after the first ends; that byte belongs to neither, and
+// not storing where the second part starts keeps a name at 12 bytes.
 struct SortName {
     std::uint32_t first;
     std::uint32_t first_size;
-    std::uint32_t second;
     std::uint32_t second_size;
 };
+
+inline std::uint32_t SecondOffset(const SortName& name)
+{
+    return name.first + name.first_size + 1;
+}
 
 // How a name in sorted order stands to the one before it.
 enum NameTie : std::uint8_t {

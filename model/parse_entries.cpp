@@ -1,10 +1,11 @@
 // Parsing by sorting, without probing: the scan lists every complete line
 // as a name of two parts, its group id and its key (model/line_scan.h); one
 // sort puts the names in the table's order (model/key_sort.h), so that the
-// lines of a group, and the writes of one entry, lie side by side; the table
-// is then read off the sorted names in one pass. Every id, key and value
-// stays a run of the content: the table holds offsets into it and copies no
-// bytes.
+// lines of a group, and the writes of one entry, lie side by side; the
+// sorted names are gathered into ranked entries, the lists of lines freed,
+// and the table read off the ranked entries in one pass, so that the lists
+// and the table are never held at once. Every id, key and value stays a run
+// of the content: the table holds offsets into it and copies no bytes.
 #include "model/parse_entries.h"
 
 #include <algorithm>
@@ -29,9 +30,9 @@ constexpr std::size_t kMaxContentBytes = 0xFFFFFFFFu - kBlockHeaderBytes;
 // typical of real blocks; a content of shorter lines makes them grow.
 constexpr std::size_t kTypicalLineBytes = 44;
 constexpr std::size_t kReservedExtraLines = 16; // so a tiny content never grows them
-// How far ahead, in ranks, a name is asked for while the table is read off
-// the sorted names: their positions are all over the list of lines.
-constexpr std::size_t kPrefetchNamesAhead = 16;
+// How far ahead, in ranks, a name (and its value's size) is asked for while
+// the sorted names are gathered: their places are all over the lists.
+constexpr std::size_t kPrefetchRanksAhead = 16;
 // The names met last, by a hash of their bytes: 4,096 cells of 8 bytes
 // stay in the L1 and L2 caches, and hold a block's names that are written
 // again and again (a status that changes, a counter); those then take one
@@ -117,16 +118,16 @@ Lines ScanContent(const char* content, const char* end)
                     continue;
                 SortName& known = lines.names[cell.place - 1];
                 if (SameBytes({content + known.first, known.first_size}, id) &&
-                    SameBytes({content + known.second, known.second_size}, key)) {
+                    SameBytes({content + SecondOffset(known), known.second_size}, key)) {
                     // The same bytes at the later line: its dot and value count now.
-                    known = {line.id, line.id_size, line.key, line.key_size};
+                    known = {line.id, line.id_size, line.key_size};
                     lines.value_size[cell.place - 1] = line.value_size;
                     caught = true;
                 }
             }
             if (caught)
                 continue;
-            lines.names.push_back({line.id, line.id_size, line.key, line.key_size});
+            lines.names.push_back({line.id, line.id_size, line.key_size});
             lines.value_size.push_back(line.value_size);
             const int order = CompareBytes(key, kIdKeyName);
             lines.beside_id.push_back(std::int8_t((order > 0) - (order < 0)));
@@ -137,14 +138,83 @@ Lines ScanContent(const char* content, const char* end)
     return lines;
 }
 
-// The entry of the line of name i.
-Entry EntryOf(const Lines& lines, std::uint32_t i)
+// An entry in the table's order, before the groups' "id" entries are
+// placed: its key, and its value, which follows the key's 0x01. 12 bytes,
+// so that these and the table fit together in less than the content.
+struct RankedEntry {
+    std::uint32_t key;
+    std::uint32_t key_size;
+    std::uint32_t value_size;
+    // Left unset, so that sizing the list does not clear it: every one is
+    // written before it is read.
+    RankedEntry() {}
+    RankedEntry(std::uint32_t k, std::uint32_t ks, std::uint32_t vs) : key(k), key_size(ks), value_size(vs) {}
+};
+
+// What the table needs of each ranked entry beside it: whether it starts a
+// group, and where its key sorts against "id".
+constexpr std::uint8_t kStartsGroup = 1;
+constexpr int kBesideIdShift = 1; // (-1, 0, 1) + 1 above the group bit
+
+// The entries in the table's order, without their lines' lists: what the
+// table is read off once the sort's memory is freed.
+struct Ranked {
+    std::vector<RankedEntry> entries;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint32_t> id_sizes; // of each group's id, in order
+};
+
+// Gathers the names in sorted order into ranked entries; of the writes of
+// one entry the last wins, and its line stands for the entry (same bytes).
+Ranked RankEntries(const Lines& lines, const SortedNames& sorted)
 {
-    const SortName& name = lines.names[i];
-    return {name.second, name.second_size, name.second + name.second_size + 1, lines.value_size[i]};
+    Ranked ranked;
+    const std::size_t count = sorted.order.size();
+    std::size_t entries = 0, groups = 0;
+    for (const NameTie tie : sorted.ties) {
+        groups += tie == kNewFirst;
+        entries += tie != kSameName;
+    }
+    // Written through plain pointers: a store through the flags' bytes would
+    // otherwise make the compiler reload every vector's bounds.
+    ranked.entries.resize(entries);
+    ranked.flags.resize(entries);
+    ranked.id_sizes.resize(groups);
+    RankedEntry* out = ranked.entries.data();
+    std::uint8_t* flags = ranked.flags.data();
+    std::uint32_t* id_sizes = ranked.id_sizes.data();
+    const std::uint32_t* order = sorted.order.data();
+    const NameTie* ties = sorted.ties.data();
+    const SortName* names = lines.names.data();
+    const std::uint32_t* value_size = lines.value_size.data();
+    const std::int8_t* beside_id = lines.beside_id.data();
+    std::size_t e = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r + kPrefetchRanksAhead < count) {
+            const std::uint32_t ahead = order[r + kPrefetchRanksAhead];
+            __builtin_prefetch(&names[ahead]);
+            __builtin_prefetch(&value_size[ahead]);
+            __builtin_prefetch(&beside_id[ahead]);
+        }
+        const std::uint32_t i = order[r];
+        const SortName& name = names[i];
+        const RankedEntry entry{SecondOffset(name), name.second_size, value_size[i]};
+        if (ties[r] == kSameName) {
+            // Equal names keep the order of their places, which is that of
+            // their lines: a name caught again is always its latest place.
+            // (The first name of all starts a group, so one comes before.)
+            out[e - 1] = entry;
+            continue;
+        }
+        if (ties[r] == kNewFirst)
+            *id_sizes++ = name.first_size;
+        out[e] = entry;
+        flags[e++] = std::uint8_t((ties[r] == kNewFirst ? kStartsGroup : 0) | (beside_id[i] + 1) << kBesideIdShift);
+    }
+    return ranked;
 }
 
-// The group being read off the sorted names.
+// The group being read off the ranked entries.
 struct OpenGroup {
     std::uint32_t id_entry = kNone; // its "id" entry, once placed
     bool explicit_id = false;       // that entry is a line keyed "id"
@@ -168,47 +238,38 @@ void CloseGroup(EntryTable& table, const OpenGroup& open)
     group.count = std::uint32_t(table.entries.size()) - group.first;
 }
 
-// Groups start where the id changes; of the writes of one entry the last
-// wins; each group's "id" entry goes where that key sorts.
-void ReadTable(const Lines& lines, const SortedNames& sorted, EntryTable& table)
+// Groups start where the id changes; each group's "id" entry goes where
+// that key sorts. A group's id is a run of its first entry's line: the
+// bytes before its key's dot.
+void ReadTable(const Ranked& ranked, EntryTable& table)
 {
-    const std::size_t count = sorted.order.size();
-    std::size_t groups = 0, entries = 0;
-    for (const NameTie tie : sorted.ties) {
-        groups += tie == kNewFirst;
-        entries += tie != kSameName;
-    }
-    table.groups.reserve(groups + 1);           // and the last line's, if it is cut short
-    table.entries.reserve(entries + groups + 1); // with an automatic "id" entry each
+    const std::size_t groups = ranked.id_sizes.size();
+    table.groups.reserve(groups + 1);                          // and the last line's, if it is cut short
+    table.entries.reserve(ranked.entries.size() + groups + 1); // with an automatic "id" entry each
     OpenGroup open;
-    for (std::size_t r = 0; r < count; ++r) {
-        if (r + kPrefetchNamesAhead < count)
-            __builtin_prefetch(&lines.names[sorted.order[r + kPrefetchNamesAhead]]);
-        const std::uint32_t i = sorted.order[r];
-        const SortName& name = lines.names[i];
-        if (sorted.ties[r] == kNewFirst) {
+    std::size_t g = 0;
+    for (std::size_t r = 0; r < ranked.entries.size(); ++r) {
+        const RankedEntry& ranked_entry = ranked.entries[r];
+        const std::uint8_t flags = ranked.flags[r];
+        const std::uint32_t dot = ranked_entry.key - 1;
+        if (flags & kStartsGroup) {
             CloseGroup(table, open);
-            table.groups.push_back({name.first, name.first_size, std::uint32_t(table.entries.size()), 0});
+            const std::uint32_t id_size = ranked.id_sizes[g++];
+            table.groups.push_back({dot - id_size, id_size, std::uint32_t(table.entries.size()), 0});
             open = OpenGroup();
         }
-        open.last_dot = std::max(open.last_dot, name.first + name.first_size);
-        const Entry entry = EntryOf(lines, i);
-        if (sorted.ties[r] == kSameName) {
-            // Equal names keep the order of their places, which is that of
-            // their lines: a name caught again is always its latest place.
-            table.entries.back().value = entry.value;
-            table.entries.back().value_size = entry.value_size;
-            continue;
-        }
-        if (open.id_entry == kNone && lines.beside_id[i] >= 0) {
+        open.last_dot = std::max(open.last_dot, dot);
+        const int beside_id = (flags >> kBesideIdShift) - 1;
+        if (open.id_entry == kNone && beside_id >= 0) {
             open.id_entry = std::uint32_t(table.entries.size());
-            open.explicit_id = lines.beside_id[i] == 0;
+            open.explicit_id = beside_id == 0;
             if (!open.explicit_id) {
                 const Group& group = table.groups.back();
                 table.entries.push_back({kAutomaticIdKey, std::uint32_t(kIdKeyName.size()), group.id, group.id_size});
             }
         }
-        table.entries.push_back(entry);
+        table.entries.push_back({ranked_entry.key, ranked_entry.key_size,
+                                 ranked_entry.key + ranked_entry.key_size + 1, ranked_entry.value_size});
     }
     CloseGroup(table, open);
 }
@@ -250,10 +311,20 @@ EntryTable ParseEntries(const ByteString& content)
 
     EntryTable table;
     table.content = content.data();
+    // Each step's memory is freed before the next grows, so that the lists
+    // of lines, the sorted order and the table are never all held at once.
     Lines lines = ScanContent(content.data(), end);
-    const SortedNames sorted = SortNames(content.data(), content.size(), lines.names);
-    ReadTable(lines, sorted, table);
-    if (lines.has_tail)
-        AddTail(lines.tail, table);
+    const bool has_tail = lines.has_tail;
+    const Line tail = lines.tail;
+    Ranked ranked;
+    {
+        const SortedNames sorted = SortNames(content.data(), content.size(), lines.names);
+        ranked = RankEntries(lines, sorted);
+        lines = Lines();
+    }
+    ReadTable(ranked, table);
+    ranked = Ranked();
+    if (has_tail)
+        AddTail(tail, table);
     return table;
 }

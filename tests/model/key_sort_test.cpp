@@ -52,6 +52,7 @@ TEST(SortNames, OrdersByFirstThenSecondPartAndTellsTies)
     const Shape shapes[] = {
         {"few names, compared", 40, true, true, "", 0},
         {"numbered parts: the word is the whole name", 5000, false, false, "", 300},
+        {"a few hundred names: digits of fewer bits, more passes", 300, false, false, "", 300},
         {"numbered parts with many repeats", 5000, false, false, "k", 20},
         {"tricky second parts", 3000, false, true, "", 10},
         {"tricky first parts", 3000, true, false, "", 10},
@@ -77,10 +78,8 @@ TEST(SortNames, OrdersByFirstThenSecondPartAndTellsTies)
         std::vector<SortName> names;
         for (const Pair& pair : pairs) {
             const auto first = std::uint32_t(content.size());
-            content += pair.first;
-            const auto second = std::uint32_t(content.size());
-            content += pair.second;
-            names.push_back({first, std::uint32_t(pair.first.size()), second, std::uint32_t(pair.second.size())});
+            content += pair.first + '.' + pair.second;
+            names.push_back({first, std::uint32_t(pair.first.size()), std::uint32_t(pair.second.size())});
         }
         const SortedNames sorted = SortNames(content.data(), content.size(), names);
 
@@ -114,8 +113,8 @@ TEST(SortNames, ANameUnlikeTheSampledOnesTakesItsPlace)
         const std::string first = i + 1 == count ? std::string("a") : std::string("b").append(std::to_string(100000 + i % 7));
         const std::string second = std::to_string(100000 + (i * 7919) % count);
         const auto at = std::uint32_t(content.size());
-        content += first + second;
-        names.push_back({at, std::uint32_t(first.size()), at + std::uint32_t(first.size()), std::uint32_t(second.size())});
+        content += first + '.' + second;
+        names.push_back({at, std::uint32_t(first.size()), std::uint32_t(second.size())});
     }
     const SortedNames sorted = SortNames(content.data(), content.size(), names);
     ASSERT_EQ(sorted.order.size(), count);
@@ -124,8 +123,8 @@ TEST(SortNames, ANameUnlikeTheSampledOnesTakesItsPlace)
     for (std::size_t r = 1; r < count; ++r) {
         const SortName& a = names[sorted.order[r - 1]];
         const SortName& b = names[sorted.order[r]];
-        const std::string x = content.substr(a.first, a.first_size + a.second_size);
-        const std::string y = content.substr(b.first, b.first_size + b.second_size);
+        const std::string x = content.substr(a.first, a.first_size) + content.substr(SecondOffset(a), a.second_size);
+        const std::string y = content.substr(b.first, b.first_size) + content.substr(SecondOffset(b), b.second_size);
         wrong += !(x < y) || sorted.ties[r] != (a.first_size == b.first_size && content.compare(a.first, a.first_size, content, b.first, b.first_size) == 0 ? kSameFirst : kNewFirst);
     }
     EXPECT_EQ(wrong, 0u);
