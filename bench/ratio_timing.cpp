@@ -35,59 +35,11 @@
 #include <vector>
 
 #include "bench/blocks.h"
+#include "bench/heap_count.h"
 #include "model/grouped_report.h"
 #include "model/line_scan.h"
 #include "model/parse_entries.h"
 #include "model/view_text.h"
-
-// --- heap accounting, as in refresh_bench: every allocation carries its size in front ---
-
-namespace {
-std::size_t heap_now = 0;
-std::size_t heap_peak = 0;
-// Blocks this large or larger: a Windows heap takes them from the system
-// and gives them back when they are freed, so each costs fresh pages.
-constexpr std::size_t kLargeBlock = std::size_t(1) << 20;
-std::size_t large_blocks = 0;
-std::size_t large_bytes = 0;
-constexpr std::size_t kHeader = 16;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!p)
-        throw std::bad_alloc();
-    std::memcpy(p, &size, sizeof size);
-    heap_now += size;
-    if (size >= kLargeBlock) {
-        ++large_blocks;
-        large_bytes += size;
-    }
-    if (heap_now > heap_peak)
-        heap_peak = heap_now;
-    return p + kHeader;
-}
-
-// The allocation came from malloc in the operator new above; GCC cannot see
-// that through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void* q) noexcept
-{
-    if (!q)
-        return;
-    auto* p = static_cast<unsigned char*>(q) - kHeader;
-    std::size_t size;
-    std::memcpy(&size, p, sizeof size);
-    heap_now -= size;
-    std::free(p);
-}
-
-void operator delete(void* q, std::size_t) noexcept
-{
-    operator delete(q);
-}
 
 namespace {
 

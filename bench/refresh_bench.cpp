@@ -15,52 +15,13 @@
 #include <vector>
 
 #include "bench/blocks.h"
+#include "bench/heap_count.h"
 #include "bench/recording_bench.h"
 #include "bench/script_output_bench.h"
 #include "model/entry_table.h"
 #include "model/grouped_report.h"
 #include "model/parse_entries.h"
 #include "model/view_text.h"
-
-// --- heap accounting: every allocation carries its size in front ---
-
-namespace {
-std::size_t heap_now = 0;
-std::size_t heap_peak = 0;
-constexpr std::size_t kHeader = 16;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!p)
-        throw std::bad_alloc();
-    std::memcpy(p, &size, sizeof size);
-    heap_now += size;
-    if (heap_now > heap_peak)
-        heap_peak = heap_now;
-    return p + kHeader;
-}
-
-// The allocation came from malloc in the operator new above; GCC cannot see
-// that through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void* q) noexcept
-{
-    if (!q)
-        return;
-    auto* p = static_cast<unsigned char*>(q) - kHeader;
-    std::size_t size;
-    std::memcpy(&size, p, sizeof size);
-    heap_now -= size;
-    std::free(p);
-}
-
-void operator delete(void* q, std::size_t) noexcept
-{
-    operator delete(q);
-}
 
 namespace {
 
